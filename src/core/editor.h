@@ -82,6 +82,10 @@ extern int disphigh;    // $disphigh
 extern int acount;      // $acount
 extern int asave;       // $asave
 extern std::string lterm;  // $lterm
+// Paragraph and paging settings, kept with the motion commands.
+extern std::string paralead;  // $paralead: first characters that begin a paragraph
+extern std::string fmtlead;   // $fmtlead: first characters of a formatter line
+extern int overlap;           // $overlap: lines kept in view when paging
 
 // Records an exit request with status v; the edit loop returns at its next pass.
 int request_exit(int v);

@@ -9,15 +9,45 @@
 // input will ever come (end of file on the terminal).
 inline constexpr int KEY_NONE = -1;
 
+// Nodes of the key-sequence map.
+inline constexpr int KEY_SEQUENCE_NODES = 300;
+
+// Adds a terminal input sequence (two bytes at least) that stands for one
+// key code. FALSE when it is not stored: too short, a prefix of (or equal
+// to) a stored sequence, longer than a stored sequence it starts with, or
+// no room ("No more room for key entries.").
 int add_key_sequence(std::string_view text, int code);
-// Next key from the keyboard macro, the push-back or the terminal.
+// Forgets every stored sequence.
+void clear_key_sequences();
+// Nodes of the map in use.
+int key_sequence_nodes_used();
+
+// What decode_input reads from and writes to; the terminal's by default.
+struct InputBytes {
+  int (*blocking)();     // one byte, waiting as long as needed
+  int (*timed)();        // one byte, or READ_TIMEOUT after half a second
+  void (*queue)(int);    // append to the key queue
+  void (*replace)(int);  // empty the key queue and append
+};
+// Reads terminal bytes and appends keys to the key queue: a stored sequence
+// becomes its key code, anything else arrives byte by byte, a NUL byte as
+// the escape form of CTRL-space (0, 1, 32).
+void decode_input();
+void decode_input_from(const InputBytes& io);
+
+// Next key from the push-back, the keyboard macro or the terminal.
 int read_raw_key();
-// One key, control characters as CTRL codes.
+// One key, control characters as CTRL codes, the escape form decoded.
 int read_key();
 // One key with a META or CTLX prefix folded in.
 int read_command_key();
+// The next read_raw_key returns key (one key is held at a time).
 void push_back_key(int key);
+// Drops a pushed-back key.
+void clear_pushed_key();
 int key_to_char(int code);
 int char_to_key(int c);
 
 extern int last_key;  // $lastkey
+extern int xpos;      // $xpos: column of the last mouse event
+extern int ypos;      // $ypos: row of the last mouse event

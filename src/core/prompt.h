@@ -1,12 +1,62 @@
 // Questions and replies on the message line.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/editor.h"
+
 struct Buffer;
 
-// "question [y/n]? ": TRUE, FALSE or ABORT.
+// Set while a command runs from a command line or a macro; every prompt then
+// takes its reply from the command text instead of the keyboard.
+extern int running_command_line;
+
+// The reply source while running_command_line is set: evaluates the next
+// argument of the command text into reply (at most size - 1 characters) and
+// returns TRUE, FALSE or ABORT. Installed by the command-line interpreter;
+// while it is null, prompts from a command line fail with FALSE.
+extern int (*command_line_argument)(std::string_view prompt, std::string& reply, int size);
+
+// Kinds of names read_name completes.
+enum NameKind : int { NAME_BUFFER = 0, NAME_COMMAND = 1, NAME_FILE = 2 };
+
+// Longest reply read_name returns.
+inline constexpr int NAME_REPLY_MAX = 255;
+
+// "question [y/n]? ": TRUE for y or Y, ABORT for the abort key, else FALSE.
 int ask_yes_no(std::string_view question);
-// A line ended by carriage return, at most size - 1 characters.
+
+// A line ended by carriage return, at most size - 1 characters. TRUE for a
+// non-empty reply, FALSE for an empty one, ABORT when aborted.
 int read_reply(std::string_view prompt, std::string& reply, int size);
+
+// The interactive line reader behind read_reply: reads keys until the
+// terminator key, with quoting (quote_key), erasing (backspace, delete,
+// CTRL-U), CTRL-K (empty reply, TRUE) and the abort key ("[Aborted]",
+// ABORT). The reply starts empty and holds at most size - 1 characters.
+int read_line(std::string& reply, int size, int terminator);
+
+// A name with completion (blank, tab or $sterm complete; "?" lists the
+// candidates). An empty default means none; with one, a bare carriage return
+// gives it. At most min(maximum, NAME_REPLY_MAX) characters. nullopt when
+// aborted.
+std::optional<std::string> read_name(std::string_view prompt, std::string_view default_name,
+                                     int kind, int maximum);
+// A command name read with completion; nullptr when aborted or unknown.
+CommandHandler read_command_name(std::string_view prompt);
+// A buffer name read with completion, then that buffer (created with no
+// flags when create is set). nullptr when aborted, empty or not found.
+Buffer* read_buffer_name(std::string_view prompt, std::string_view default_name, bool create);
+
+// The prompt form of the search commands: prompt, "[default]" when the
+// default is not empty, then "<terminator>: ". Returns the column after it
+// (0 while $discmd is off).
+int prompt_with_terminator(std::string_view prompt, std::string_view default_text, int terminator);
+// Shows text on the message line from column to limit ("$" when it is cut
+// there) in show_char's notation; returns the column after it.
+int show_text(std::string_view text, int column, int limit);
+// One character: a carriage return as "<NL>", another control character or
+// delete as "^" and a letter, anything else as itself. Returns its width.
+int show_char(int c);

@@ -7,13 +7,26 @@
 extern std::string last_message;  // $lastmesg, at most 255 characters
 extern int message_present;       // a message stands on the message line
 
-// Formatted message with the directives %d %D %o %x %s %f and %% (a literal
-// percent sign). Nothing at all is written while $discmd is off.
+inline constexpr std::size_t MESSAGE_MAX = 255;  // characters kept in last_message
+
+// Formatted message with the directives %d %o %x (an int each; %x with
+// upper-case digits), %D (a long), %f (an int of hundredths: 1234 shows
+// 12.34) and %s (a const char*, nullptr shows nothing). "%" before any other
+// character writes that character ("%%" writes one "%"). Text that does not
+// come from the writer itself (file text, names) must go through "%s", never
+// be the format. Nothing at all is written while $discmd is off.
 void message(const char* format, ...);
 // The text unchanged, with $discmd on for the duration.
 void message_forced(std::string_view text);
+// Clears the message line (only moves the cursor there while $discmd is off).
 void erase_message();
 void erase_message_forced();
+// One character on the message line: sent unless it would reach the last
+// column, and kept in last_message (a backspace removes the last one there).
+// term_col is not advanced; the callers do that.
 void echo_char(int c);
+// echo_char for every character, advancing term_col (a backspace moves it
+// back): echo_command_text while $discmd is on, echo_input_text while
+// $disinp is on.
 void echo_command_text(std::string_view text);
 void echo_input_text(std::string_view text);

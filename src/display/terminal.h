@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Operations table and size fields of the one terminal.
 struct TerminalDriver {
@@ -33,10 +34,64 @@ struct TerminalDriver {
   int (*set_background)(int color);
 };
 
+// Every operation returns 0 unless said otherwise:
+//   open        termcap set-up, raw mode, sizes, key strings, handlers that
+//               restore the terminal on fatal signals; exits with status 1
+//               (after printing why) when the terminal cannot be used.
+//   close       keypad local, flush, restore the user's terminal modes.
+//   get_char    flushes output, then the next entry of the key queue,
+//               decoding terminal input when the queue is empty.
+//   flush       writes all pending output (short and interrupted writes are
+//               repeated); 1 when the output could not all be written.
+//   move        cursor to (row, col) of the editor's area (origins added).
+//   set_foreground / set_background send a colour string only on change.
 extern TerminalDriver term;
 
-extern int can_reverse;
-extern int can_erase_eol;
+extern int can_reverse;    // the terminal has "so" and "se"
+extern int can_erase_eol;  // the terminal has "ce"
+
+// Where the driver reads and writes; standard input and output unless a test
+// points them elsewhere (e.g. at a pseudo-terminal) before open.
+extern int term_input_fd;
+extern int term_output_fd;
+
+extern std::string os;  // $os, "UNIX" once raw mode was set
 
 // Beeps through the driver (a no-op before the terminal is open).
 void term_beep();
+
+// Input from the terminal. A read that reports end of file or an I/O error
+// (the terminal went away) ends the editor with status 1, terminal restored.
+inline constexpr int READ_TIMEOUT = -1;  // distinct from every byte value
+int read_byte_blocking();                // 0..255
+int read_byte_timed();                   // 0..255, or READ_TIMEOUT after half a second
+// Called when a read was interrupted while a window-size change is pending;
+// it applies the change and redraws, and the read then goes on waiting. The
+// driver installs its own; nullptr simply goes on waiting.
+extern void (*read_interrupted_hook)();
+// The queue of decoded keys that get_char serves.
+inline constexpr int KEY_QUEUE_SIZE = 256;
+void queue_key(int value);    // beeps and drops the value when the queue is full
+void replace_queue(int value);
+// 1 when the key queue holds an entry, else the bytes the terminal has ready.
+int typeahead();
+
+// Saves the user's terminal modes (the first time only) and switches to raw
+// mode; 0, or -1 after printing why. Also sets $os.
+int set_raw_mode();
+// Writes the "is" string and puts the user's modes back; 0, or -1 on failure.
+int restore_tty();
+// Sends a capability string with padding; nullptr sends nothing.
+void put_cap(const char* cap);
+
+// Handles a text assigned to $palette: "KEYMAP name sequence" adds an input
+// sequence for a key, "CLRMAP index string" replaces colour string index
+// (0-7 foreground, 8-15 background). 0 when applied or not a palette form;
+// 1 when an operand is missing or the index is not 0..15.
+int apply_palette(std::string_view text);
+
+// Local date and time as ctime gives it, without the newline.
+std::string current_time();
+
+// Index 0..15 of an upper-case colour name, -1 when it names no colour.
+int colour_index(std::string_view name);

@@ -56,6 +56,8 @@ struct Buffer {
   int undo_count = 0;
   int last_used = 0;  // use_counter when last entered
   bool crlf = false;  // its file's line ends were all CR LF
+  bool cr_only = false;       // its file's line ends were all a lone CR
+  bool unended_last = false;  // its file's last line had no line end
 };
 
 extern Buffer* buffer_list;
@@ -66,21 +68,66 @@ extern unsigned global_modes;  // $gmode
 // The buffer called name (exact comparison); when missing and create is set,
 // a new empty buffer with the given flags, inserted in name order. nullptr
 // when missing and not created, or when memory is short.
+// The name is cut to BUFFER_NAME_MAX characters first.
 Buffer* find_buffer(std::string_view name, bool create, unsigned flags);
+// Shows b in current_window: runs $exbhook, gives the old buffer the
+// window's position when no other window shows it, stamps b as used, takes
+// b's saved position (or that of a window already showing it) and runs
+// $bufhook. TRUE; FALSE only for a null b or no current window.
 int switch_to_buffer(Buffer* b);
+// The buffer after current_buffer (wrapping) without BF_INVISIBLE; nullptr
+// when there is none other than current_buffer.
 Buffer* next_visible_buffer();
-// Empties b (asking "Discard changes" for a changed visible buffer). Returns
-// TRUE, or the answer when it was not TRUE.
+// Empties b (asking "Discard changes" for a changed visible buffer): text,
+// narrowed-off text (BF_NARROWED cleared), saved position and undo history.
+// Returns TRUE, or the answer when it was not TRUE (b then untouched).
 int clear_buffer(Buffer* b);
+// Deletes b. "Buffer is being displayed" / "%Can not kill an executing
+// buffer" and FALSE; a changed visible buffer asks "Discard changes" first
+// and any answer but yes returns it with b untouched. Otherwise key bindings
+// running b are removed, hooks running b go back to nop, b is freed: TRUE.
 int kill_buffer(Buffer* b);
+// Removes every key binding that runs b as a macro and resets every hook
+// that runs b to the nop command.
+void forget_macro_buffer(Buffer* b);
 bool any_changed_buffer();
+// Fills "[Buffers]" (created invisible if missing). Status of clearing it,
+// FALSE when a line cannot be appended, else TRUE.
 int build_buffer_list(bool include_invisible);
+// The buffer with the smallest positive last_used (first on a tie), or
+// nullptr when no stamp is positive.
 Buffer* oldest_undo_owner();
 // Number of bytes of b's text, each line end counting one.
 long buffer_size(const Buffer* b);
 
-// Decimal value right-aligned in exactly w characters.
+// Decimal value right-aligned in w characters, padded with spaces on the
+// left. A value with more digits than w is written whole (wider than w)
+// rather than cut to a wrong number.
 std::string format_right(int w, long value);
+
+// Reverses s in place and returns it; an empty string stays empty.
+std::string& reverse_string(std::string& s);
+
+// Frees everything a buffer owns (lines, narrowed-off fragments, undo
+// history) and the record itself, without questions and without unlinking
+// it from buffer_list. Bindings and hooks naming it are not touched: only
+// for code that throws all buffers away at once.
+void destroy_buffer(Buffer* b);
+
+// The core of add-mode, delete-mode, add-global-mode and delete-global-mode,
+// given the answer already read (at most 127 characters are used). A colour
+// name (any case; an upper-case first letter means foreground) sets the
+// current window's colours, or the default colours when global; otherwise
+// the mode of that name is added to or removed from the current buffer (or
+// global_modes). Adding OVER clears REP and back. Unknown name: "No such
+// mode!" and FALSE; otherwise erases the message line and returns TRUE.
+int apply_mode_change(std::string_view answer, bool global, bool add);
+
+// The core of name-buffer: renames the current buffer to name (cut to
+// BUFFER_NAME_MAX characters) and marks the mode lines. FALSE, with nothing
+// changed and no message, when another buffer already has that name (the
+// prompting command then asks again). The buffer keeps its list position.
+int rename_current_buffer(std::string_view name);
 
 // Commands.
 int next_buffer(int f, int n);

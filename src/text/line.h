@@ -37,31 +37,67 @@ inline constexpr char LINE_END = '\r';
 Line* line_alloc(int32_t length);
 // Moves every reference off the line onto its fwd, unlinks and frees it.
 void line_free(Line* line);
-// Frees a line that no window or buffer refers to, without any fix-ups.
+// Frees a line that no window or buffer refers to, without any fix-ups. It
+// does not touch the line's neighbours, so a whole ring can be released line
+// by line (read fwd before releasing).
 void line_release(Line* line);
 
 // Sets BF_CHANGED on the current buffer and the given redisplay bits
-// (WF_EDIT or WF_HARD) on every window showing it.
+// (WF_EDIT: only the dot line changed, WF_HARD: lines came or went) on every
+// window showing it; WF_HARD whenever the buffer is shown in more than one
+// window, plus WF_MODE when the buffer was not changed before.
 void mark_buffer_changed(int window_flags);
 
+// The primitives below return TRUE when the change was made. FALSE means:
+// VIEW mode (beep, "[Key illegal in VIEW mode]"), out of memory ("%Out of
+// memory"), or the start or end of the buffer was reached; what was done
+// before the failing step stays done, and only what was done is recorded
+// for undo.
+
+// Inserts n copies of c at dot; dot ends after them. n = 0: TRUE, n < 0: FALSE.
+// Other windows' dots and all marks at dot stay in front of the new text.
 int insert_chars(int32_t n, int c);
+// Inserts text at dot, a carriage return breaking the line; one ISTR undo
+// entry covers it. On a failing step: "%Can not insert string".
 int insert_text(std::string_view text);
+// Replaces the character at dot by c (appends at the end of the line); a tab
+// is kept, c going in front of it, until dot is at the tab's last column
+// (offset % $hardtab == $hardtab - 1).
 int overwrite_char(int c);
+// overwrite_char for each byte, a carriage return splitting the line. On a
+// failing step: "%Out of memory while overwriting".
 int overwrite_text(std::string_view text);
+// Breaks the dot line at dot; dot ends at the start of the second half,
+// which keeps the old line record.
 int split_line();
 // n > 0 deletes forward, n < 0 deletes -n characters before dot; a line end
-// counts as one character. With to_kill the text also goes to the kill ring.
+// counts as one character. With to_kill the text also goes to the current
+// kill buffer in buffer order (the caller starts the kill buffer). FALSE at
+// the start or end of the buffer (the last line's end is implicit and cannot
+// be deleted) or when the kill ring is out of memory (the chunk being killed
+// then stays).
 int delete_chars(int32_t n, bool to_kill);
+// Deletes the line end of the dot line. On the last line it only removes an
+// empty line (TRUE either way); on the header line it does nothing (FALSE).
+// Does not call mark_buffer_changed.
 int join_line();
+// Replaces the whole text of the dot line; dot ends on that line.
 int replace_dot_line(std::string_view text);
-// Adds a line holding text before b's header; no undo, no change flag.
+// Size of the destination of copy_dot_line, terminating zero included.
+inline constexpr std::size_t DOT_LINE_COPY = 128;
+// Copies at most DOT_LINE_COPY - 1 bytes of the dot line's text into dest and
+// terminates it. Returns dest.
+char* copy_dot_line(char* dest);
+// Adds a line holding text before b's header; a saved dot at the end of b
+// moves onto it. No undo, no change flag. FALSE when out of memory.
 int append_line(Buffer* b, std::string_view text);
 
-// insert-space command.
+// insert-space command: inserts n spaces, dot stays in front of them.
 int insert_space(int f, int n);
 
 // Allocation that gives back the oldest undo entries of the least recently
-// entered buffers when memory runs short. nullptr when nothing is left.
+// entered buffers, one at a time, when memory runs short. nullptr when no
+// history is left to give. Memory from them is released with reclaiming_free.
 void* reclaiming_alloc(std::size_t size);
 void* reclaiming_realloc(void* old, std::size_t size);
 void reclaiming_free(void* p);

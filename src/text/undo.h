@@ -19,6 +19,7 @@ struct UndoEntry {
   int data;    // the character of DELC, INSC, REPC
   // DSTR: count text bytes follow the record (NUL bytes kept).
   char* text() { return reinterpret_cast<char*>(this + 1); }
+  const char* text() const { return reinterpret_cast<const char*>(this + 1); }
 };
 
 extern int undo_replaying;
@@ -30,6 +31,8 @@ void record_undo(int kind, int count, int c, std::string_view text = {});
 // taken back because its change failed).
 void drop_newest_undo();
 void free_undo_list(Buffer* b);
+// Frees b's oldest entry (the last of its list). false when b has none.
+bool free_oldest_undo(Buffer* b);
 void free_all_undo();
 // 1-based number of the current window's dot line (end of buffer = lines + 1).
 int dot_line_number();

@@ -52,12 +52,35 @@ void release_window_buffer(Window* w);
 // Makes w the current window; current_buffer follows it.
 void make_current_window(Window* w);
 
+// The window remembered by save-window, or nullptr. window_free forgets it
+// when that window is freed.
+extern Window* saved_window;
+
+// Moves line forward (n > 0) or back (n < 0) by |n| lines within b's ring:
+// never past b's header going forward, never before b's first text line
+// going back.
+Line* line_forward(const Buffer* b, Line* line, int n);
+// Number of lines from `from` forward to `to`, or -1 when `to` is not met
+// before b's header (the header itself is met and counted).
+int lines_between(const Buffer* b, const Line* from, const Line* to);
+
+// 1-based row of dot in the current window: lines from top_line to dot_line
+// (walking round through the header if need be), plus 1 ($cwline).
 int window_dot_row();
+// 1-based position of current_window in the current screen's list.
 int window_number();
+// Number of windows of the current screen.
 int count_windows();
+// Shows a list buffer: with $popflag on and no window of the current screen
+// showing it, as a pop-up (popup_buffer's status). Otherwise in a window
+// other than the current one (splitting a single window first; FALSE when
+// that fails): every window of the screen showing b goes to its first line
+// with no marks, b gets VIEW mode. The current window does not change.
 int show_list_buffer(Buffer* b);
 
-// Commands.
+// Commands. Each returns TRUE, or writes its reason and returns FALSE with
+// nothing changed. Windows that would keep no text row are removed, never
+// kept; the first window of the current screen is always window_list.
 int next_window(int f, int n);
 int previous_window(int f, int n);
 int move_window_down(int f, int n);

@@ -1,0 +1,316 @@
+// Character and line commands: columns and line numbers, the buffer position,
+// transposing and quoting, line breaks, deletion and killing, the message line
+// and typed strings.
+#include "commands/edit.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "commands/motion.h"
+#include "core/edit_loop.h"
+#include "core/editor.h"
+#include "core/input.h"
+#include "core/keys.h"
+#include "core/prompt.h"
+#include "display/message.h"
+#include "text/buffer.h"
+#include "text/kill.h"
+#include "text/line.h"
+#include "text/undo.h"
+#include "text/window.h"
+
+namespace {
+
+// Longest replies to "Message to write: " and to the string prompts.
+constexpr int MESSAGE_REPLY_MAX = 127;
+constexpr int STRING_REPLY_MAX = 128;
+
+bool in_view_mode() { return (current_buffer->modes & MD_VIEW) != 0; }
+
+// Adds step to a column, saturating instead of overflowing.
+int add_column(int column, int step) {
+  return column > INT_MAX - step ? INT_MAX : column + step;
+}
+
+// The kill protocol: a kill that does not directly follow another kill starts
+// a new kill buffer; a following one appends to it.
+void begin_kill() {
+  if (!(last_command_flags & CF_KILL)) kill_start();
+  this_command_flags |= CF_KILL;
+}
+
+// Amount kill-to-end-of-line removes with an argument n (> 0: n lines from dot
+// forward; < 0: -n lines before dot, as a negative count). FALSE when the
+// lines run out first.
+bool kill_amount(int n, int32_t& amount) {
+  const Window* w = current_window;
+  Line* head = current_buffer->header;
+  long long total;
+  if (n > 0) {
+    if (w->dot_line == head) return false;
+    total = w->dot_line->used - w->dot_offset + 1;
+    Line* line = w->dot_line->fwd;
+    for (int i = 1; i < n; ++i, line = line->fwd) {
+      if (line == head) return false;
+      total += line->used + 1;
+    }
+  } else {
+    total = -static_cast<long long>(w->dot_offset);
+    Line* line = w->dot_line;
+    for (int i = 0; i < negate_count(n); ++i) {
+      line = line->bwd;
+      if (line == head) return false;
+      total -= line->used + 1;
+    }
+  }
+  // A buffer larger than a 32-bit count is killed as far as the count goes.
+  if (total > INT32_MAX) total = INT32_MAX;
+  if (total < -INT32_MAX) total = -INT32_MAX;
+  amount = static_cast<int32_t>(total);
+  return true;
+}
+
+// The string argument of insert-string and overwrite-string: from a running
+// command line its next argument; from the keyboard a line ended by $sterm,
+// so that a carriage return can be typed into it.
+int read_string_argument(const char* prompt, std::string& reply) {
+  if (running_command_line) return read_reply(prompt, reply, STRING_REPLY_MAX + 1);
+  if (discmd)
+    message("%s", prompt);
+  else
+    erase_message();
+  return read_line(reply, STRING_REPLY_MAX + 1, sterm);
+}
+
+// Reads a string for insert-string / overwrite-string and inserts it |n|
+// times through put, stopping at the first FALSE.
+int repeat_string(const char* prompt, int f, int n, int (*put)(std::string_view)) {
+  std::string reply;
+  int status = read_string_argument(prompt, reply);
+  if (status != TRUE) return status;
+  if (!f) n = 1;
+  n = n < 0 ? negate_count(n) : n;
+  if (reply.empty()) return TRUE;
+  while (n-- > 0) {
+    status = put(reply);
+    if (status == FALSE) break;
+  }
+  return status;
+}
+
+}  // namespace
+
+// ---- columns and line numbers ----------------------------------------------
+
+int char_width(int c, int column) {
+  if (c == '\t' && hardtab > 0) return hardtab - column % hardtab;
+  int width = 0;
+  if (disphigh && c >= 0x80) {
+    width = 2;  // "^!"
+    c -= 0x80;
+  }
+  if (c < 0x20 || c == 0x7F) return width + 2;
+  return width + 1;
+}
+
+int column_of(const Line* line, int32_t offset) {
+  int column = 0;
+  for (int32_t i = 0; i < offset && i < line->used; ++i)
+    column = add_column(column, char_width(line->byte(i), column));
+  return column;
+}
+
+int dot_column(bool first_non_blank) {
+  const Line* line = current_window->dot_line;
+  int column = 0;
+  for (int32_t i = 0; i < current_window->dot_offset && i < line->used; ++i) {
+    int c = line->byte(i);
+    if (first_non_blank && c != ' ' && c != '\t') break;
+    column = add_column(column, char_width(c, column));
+  }
+  return column;
+}
+
+int move_to_column(int column) {
+  const Line* line = current_window->dot_line;
+  int reached = 0;
+  int32_t offset = 0;
+  for (; offset < line->used && reached < column; ++offset)
+    reached = add_column(reached, char_width(line->byte(offset), reached));
+  current_window->dot_offset = offset;
+  return reached >= column ? TRUE : FALSE;
+}
+
+int line_number(const Buffer* b, const Line* line) {
+  int number = 1;
+  for (const Line* l = b->header->fwd; l != line && l != b->header; l = l->fwd) ++number;
+  return number;
+}
+
+// ---- commands ----------------------------------------------------------------
+
+int buffer_position(int, int) {
+  const Window* w = current_window;
+  const Line* head = current_buffer->header;
+  long lines = 0, chars = 0;
+  long dot_lines = 0, dot_chars = 0;
+  int dot_byte = LINE_END;
+  bool dot_found = false;
+  for (const Line* l = head->fwd; l != head; l = l->fwd) {
+    if (l == w->dot_line) {
+      dot_found = true;
+      dot_lines = lines;
+      dot_chars = chars + w->dot_offset;
+      if (w->dot_offset < l->used) dot_byte = l->byte(w->dot_offset);
+    }
+    ++lines;
+    chars += l->used + 1;
+  }
+  if (!dot_found) {  // dot at the end of the buffer
+    dot_lines = lines;
+    dot_chars = chars;
+  }
+  int percent = chars > 0 ? static_cast<int>(100LL * dot_chars / chars) : 0;
+  message("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x", dot_lines + 1, lines + 1,
+          dot_column(false), column_of(w->dot_line, w->dot_line->used), dot_chars, chars,
+          percent, static_cast<int>(static_cast<signed char>(dot_byte)));
+  return TRUE;
+}
+
+int transpose_characters(int, int) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  Window* w = current_window;
+  Line* line = w->dot_line;
+  const int32_t saved = w->dot_offset;
+  int32_t offset = saved;
+  // At the end of a line the two characters before dot are swapped.
+  if (offset == line->used) --offset;
+  if (offset <= 0) return FALSE;
+  char* text = line->text();
+  const char before = text[offset - 1];
+  const char at = text[offset];
+  w->dot_offset = offset - 1;
+  record_undo(UNDO_REPC, 1, static_cast<unsigned char>(before));
+  text[offset - 1] = at;
+  w->dot_offset = offset;
+  record_undo(UNDO_REPC, 1, static_cast<unsigned char>(at));
+  text[offset] = before;
+  w->dot_offset = saved;
+  mark_buffer_changed(WF_EDIT);
+  return TRUE;
+}
+
+int quote_character(int, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  int key = read_key();
+  if (n < 0) return FALSE;
+  if (n == 0) return TRUE;
+  if (key & (SPEC | MOUS)) {
+    const std::string name = key_name(key);
+    int status = TRUE;
+    while (n-- > 0 && (status = insert_text(name)) == TRUE) {}
+    return status;
+  }
+  return insert_chars(n, key_to_char(key));
+}
+
+int open_line(int f, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  if (n < 0) return FALSE;
+  if (n == 0) return TRUE;
+  for (int i = 0; i < n; ++i)
+    if (split_line() != TRUE) return FALSE;
+  return backward_character(f, n);
+}
+
+int newline(int, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  if (n < 0) return FALSE;
+  if (n == 1 && (current_buffer->modes & MD_CMODE) &&
+      current_window->dot_line != current_buffer->header)
+    return c_newline();
+  if ((current_buffer->modes & MD_WRAP) && fillcol > 0 && dot_column(false) > fillcol)
+    run_binding(wrap_hook, FALSE, 1);
+  while (n-- > 0) {
+    int status = split_line();
+    if (status != TRUE) return status;
+  }
+  return TRUE;
+}
+
+int delete_blank_lines(int, int) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  Line* head = current_buffer->header;
+  Line* line = current_window->dot_line;
+  if (line->used == 0) {
+    // Climb to the first of the blank lines, then keep the non-blank line
+    // above them (when there is one) and delete every blank line after it.
+    while (line->bwd != head && line->bwd->used == 0) line = line->bwd;
+    if (line->bwd != head) line = line->bwd;
+  }
+  int32_t blank = 0;
+  for (Line* l = line->fwd; l != head && l->used == 0 && blank < INT32_MAX; l = l->fwd) ++blank;
+  if (blank == 0) return TRUE;
+  current_window->dot_line = line->fwd;
+  current_window->dot_offset = 0;
+  current_window->redisplay |= WF_MOVE;
+  return delete_chars(blank, false);
+}
+
+int delete_next_character(int f, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  if (n < 0) return delete_previous_character(f, negate_count(n));
+  if (f) begin_kill();
+  return delete_chars(n, f != FALSE);
+}
+
+int delete_previous_character(int f, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  if (n < 0) return delete_next_character(f, negate_count(n));
+  if (f) begin_kill();
+  record_undo(UNDO_CPOS, 0, 0);
+  // Moving back first and deleting forward gives the kill buffer the text in
+  // buffer order.
+  int status = backward_character(f, n);
+  if (status != TRUE) return status;
+  return delete_chars(n, f != FALSE);
+}
+
+int kill_to_end_of_line(int f, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  const Window* w = current_window;
+  int32_t amount;
+  if (!f) {
+    amount = w->dot_line->used - w->dot_offset;
+    if (amount == 0) amount = 1;  // the line end
+  } else if (n == 0) {
+    amount = -w->dot_offset;
+  } else if (!kill_amount(n, amount)) {
+    return FALSE;  // not enough lines: nothing killed, the kill ring untouched
+  }
+  begin_kill();
+  record_undo(UNDO_CPOS, 0, 0);
+  return delete_chars(amount, true);
+}
+
+int clear_message_line(int, int) {
+  message_forced("");
+  return TRUE;
+}
+
+int write_message(int, int) {
+  std::string reply;
+  int status = read_reply("Message to write: ", reply, MESSAGE_REPLY_MAX + 1);
+  if (status != TRUE) return status;
+  message_forced(reply);
+  return TRUE;
+}
+
+int insert_string(int f, int n) {
+  return repeat_string("String to insert: ", f, n, insert_text);
+}
+
+int overwrite_string(int f, int n) {
+  return repeat_string("String to overwrite: ", f, n, overwrite_text);
+}

@@ -1,0 +1,86 @@
+// Character and line commands, display columns and line numbers.
+//
+// Commands follow the command contract of core/editor.h and change text only
+// through the primitives of text/line.h. Every command that changes text
+// refuses in VIEW mode ("[Key illegal in VIEW mode]", FALSE) before it does
+// anything.
+#pragma once
+
+#include <cstdint>
+
+struct Buffer;
+struct Line;
+
+// ---- columns and line numbers ----------------------------------------------
+
+// Display width of byte c (0..255) starting at column: a tab reaches the next
+// $hardtab stop (when $hardtab > 0); with $disphigh a byte of 0x80 and above
+// takes two columns for "^!" plus the width of c - 0x80; control bytes and
+// 0x7F take two ("^" and a letter); anything else one.
+int char_width(int c, int column);
+// Display column of offset in line (the sum of the widths before it).
+int column_of(const Line* line, int32_t offset);
+// Display column of dot. With first_non_blank, the column of the first byte
+// before dot that is neither a space nor a tab (dot's column when none is).
+int dot_column(bool first_non_blank);
+// Moves dot to the first offset of its line whose column reaches column, or
+// to the end of the line. TRUE when the column was reached.
+int move_to_column(int column);
+// 1-based number of line in b; the header line gives the count of lines + 1.
+int line_number(const Buffer* b, const Line* line);
+
+// ---- C-language helpers (CMODE) ----------------------------------------------
+
+// Line break that drops trailing blanks and indents an empty new line like the
+// nearest non-empty line above (one more level after "{"). Status.
+int c_newline();
+// Inserts n copies of the closing fence c; on a line of blanks only, first
+// re-indents dot to the indentation of the line holding the matching opening
+// fence. FALSE for a c that is no closing fence.
+int c_close_brace(int n, int c);
+// Inserts "#", first removing the indentation when only blanks precede dot.
+int c_pound();
+// Shows the opening fence matching the closing fence c just typed, when it is
+// in the window, for $tpause display updates; dot is left where it was. TRUE.
+int flash_fence(int c);
+
+// ---- tabs over lines ---------------------------------------------------------
+
+// The work of detab-region, entab-region and trim-region on n lines from the
+// dot line, backward for a negative n, stepping with next-line. detab turns
+// every tab into spaces; entab turns runs of blanks that reach a $hardtab
+// stop into tabs; trim cuts trailing spaces and tabs at or after dot's offset
+// (on the first line dot's own offset, on the others where next-line put
+// dot). Stop at the first step that fails; FALSE when the lines run out
+// before n are done; detab and entab give FALSE with $hardtab 0. Afterwards
+// dot is at offset 0 of the line after the last one done and CF_GOAL is
+// cleared.
+int detab_lines(int n);
+int entab_lines(int n);
+int trim_lines(int n);
+
+// ---- commands ----------------------------------------------------------------
+
+int buffer_position(int f, int n);
+int transpose_characters(int f, int n);
+int quote_character(int f, int n);
+int handle_tab(int f, int n);
+int detab_region(int f, int n);
+int entab_region(int f, int n);
+int trim_region(int f, int n);
+int open_line(int f, int n);
+int newline(int f, int n);
+int delete_blank_lines(int f, int n);
+int newline_and_indent(int f, int n);
+int delete_next_character(int f, int n);
+int delete_previous_character(int f, int n);
+// Kills the rest of the line (or its line end), the text before dot (n = 0),
+// n whole lines from dot (n > 0) or -n lines before dot (n < 0) into the kill
+// ring, appending to the previous kill when the last command killed too.
+// FALSE with nothing killed when the lines run out.
+int kill_to_end_of_line(int f, int n);
+int clear_message_line(int f, int n);
+int write_message(int f, int n);
+int goto_matching_fence(int f, int n);
+int insert_string(int f, int n);
+int overwrite_string(int f, int n);

@@ -1,0 +1,67 @@
+// Cursor motion, marks and paging of the current window.
+//
+// Every command here follows the command contract of core/editor.h and moves
+// current_window's dot (or its marks, or its top line); none changes text.
+// Motion that runs into the start or end of the buffer returns FALSE with no
+// message and leaves dot where it got to.
+#pragma once
+
+#include <cstdint>
+
+#include <climits>
+
+struct Line;
+
+// -n for a count, with INT_MIN capped to INT_MAX so negating never overflows.
+inline int negate_count(int n) { return n == INT_MIN ? INT_MAX : -n; }
+
+// The byte at dot as 0..255, or 13 (a line end) when dot is at the end of its
+// line or on the header line.
+int dot_char();
+
+// Display column that next-line and previous-line try to keep. Taken from dot
+// when the previous command was not a vertical motion (CF_GOAL clear in
+// last_command_flags), kept otherwise.
+extern int goal_column;
+
+// Offset in line of the character that covers goal_column, or the line's used
+// when the line is shorter. Tabs expand to $hardtab stops; control bytes, 0x7F
+// and every byte of 0x80 and above count two columns.
+int32_t goal_offset(const Line* line);
+
+// Mark number of a mark command: n with an argument, else 0, folded into
+// 0..NMARKS-1 (a negative n counts from the top: -1 is mark 15).
+int mark_number(int f, int n);
+
+// beginning-of-line, end-of-line: offset 0 / used of the dot line. TRUE.
+int beginning_of_line(int f, int n);
+int end_of_line(int f, int n);
+// backward-character, forward-character: n characters, a line end counting as
+// one; a negative n goes the other way. FALSE at the buffer's edge.
+int backward_character(int f, int n);
+int forward_character(int f, int n);
+// beginning-of-file, end-of-file: (first text line, 0) / (header, 0). TRUE.
+int beginning_of_file(int f, int n);
+int end_of_file(int f, int n);
+// goto-line: start of line n, or of the line asked for with "Line to GOTO: ".
+// FALSE for n <= 0 or an empty buffer; a line beyond the last one ends at the
+// end of the buffer with TRUE. The prompt's status when it is not answered.
+int goto_line(int f, int n);
+// next-line, previous-line: n lines keeping goal_column. FALSE when dot is
+// already on the header line / on the first text line.
+int next_line(int f, int n);
+int previous_line(int f, int n);
+// next-paragraph, previous-paragraph: to the end of the next / start of the
+// previous paragraph, n times. TRUE.
+int next_paragraph(int f, int n);
+int previous_paragraph(int f, int n);
+// next-page, previous-page: the window's top line and dot by a page (rows -
+// $overlap) or by n lines. TRUE.
+int next_page(int f, int n);
+int previous_page(int f, int n);
+// Mark commands on mark_number(f, n). exchange-point-and-mark and goto-mark
+// return FALSE with "No mark %d in this window" for an unset mark.
+int set_mark(int f, int n);
+int remove_mark(int f, int n);
+int exchange_point_and_mark(int f, int n);
+int goto_mark(int f, int n);

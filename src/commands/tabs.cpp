@@ -1,0 +1,122 @@
+// Tab conversion and trimming over a run of lines: the work of detab-region,
+// entab-region and trim-region.
+#include <climits>
+
+#include "commands/edit.h"
+#include "commands/motion.h"
+#include "core/editor.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/window.h"
+
+namespace {
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+// Replaces the tab at dot by the spaces that reach the tab stop after column;
+// dot stays before the spaces.
+int expand_tab_at_dot(long long column) {
+  const int width = hardtab - static_cast<int>(column % hardtab);
+  if (delete_chars(1, false) != TRUE) return FALSE;
+  return insert_space(TRUE, width);
+}
+
+// Every tab of the dot line becomes spaces. The byte offset stands for the
+// column: it is one once the earlier tabs are expanded.
+int detab_dot_line() {
+  Window* w = current_window;
+  w->dot_offset = 0;
+  while (w->dot_offset < w->dot_line->used) {
+    if (dot_char() == '\t' && expand_tab_at_dot(w->dot_offset) != TRUE) return FALSE;
+    ++w->dot_offset;
+  }
+  return TRUE;
+}
+
+// Runs of blanks of the dot line that reach a tab stop become one tab; a run
+// still open at the end of the line stays spaces.
+int entab_dot_line() {
+  Window* w = current_window;
+  w->dot_offset = 0;
+  long long column = 0;  // each character counts one once tabs are expanded
+  long long run = -1;    // column where the open run of blanks began
+  while (w->dot_offset < w->dot_line->used) {
+    if (run >= 0 && column >= run - run % hardtab + hardtab) {
+      const int32_t length = static_cast<int32_t>(column - run);
+      if (length > 1) {
+        w->dot_offset -= length;
+        if (delete_chars(length, false) != TRUE) return FALSE;
+        if (insert_chars(1, '\t') != TRUE) return FALSE;
+      }
+      run = -1;
+    }
+    const int ch = dot_char();
+    if (ch == '\t') {
+      if (expand_tab_at_dot(column) != TRUE) return FALSE;
+      if (run < 0) run = column;
+    } else if (ch == ' ') {
+      if (run < 0) run = column;
+    } else {
+      run = -1;
+    }
+    ++w->dot_offset;
+    ++column;
+  }
+  return TRUE;
+}
+
+// Cuts the trailing spaces and tabs at or after dot off the dot line. The
+// deletion primitive keeps every window's dot and marks inside the line.
+int trim_dot_line() {
+  Window* w = current_window;
+  const Line* line = w->dot_line;
+  int32_t end = line->used;
+  while (end > w->dot_offset && is_blank(line->byte(end - 1))) --end;
+  if (end == line->used) return TRUE;
+  const int32_t saved = w->dot_offset;
+  w->dot_offset = end;
+  if (delete_chars(line->used - end, false) != TRUE) return FALSE;
+  w->dot_offset = saved < w->dot_line->used ? saved : w->dot_line->used;
+  return TRUE;
+}
+
+// Runs convert on n lines from the dot line, stepping with next-line
+// (backward for a negative n). Stops at the first conversion or motion that
+// fails; running out of lines before the count is done gives FALSE.
+int convert_lines(int n, int (*convert)()) {
+  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  const int step = n < 0 ? -1 : 1;
+  int count = n < 0 ? negate_count(n) : n;
+  int status = TRUE;
+  while (count > 0) {
+    if (convert() != TRUE) {
+      status = FALSE;
+      break;
+    }
+    --count;
+    if (next_line(TRUE, step) != TRUE) {
+      if (count > 0) status = FALSE;
+      break;
+    }
+  }
+  current_window->dot_offset = 0;
+  this_command_flags &= ~CF_GOAL;
+  mark_buffer_changed(WF_EDIT);
+  return status;
+}
+
+}  // namespace
+
+int detab_lines(int n) {
+  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (hardtab == 0) return FALSE;
+  return convert_lines(n, detab_dot_line);
+}
+
+int entab_lines(int n) {
+  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (hardtab == 0) return FALSE;
+  return convert_lines(n, entab_dot_line);
+}
+
+int trim_lines(int n) { return convert_lines(n, trim_dot_line); }

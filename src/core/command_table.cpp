@@ -1,0 +1,102 @@
+// The command-name table: every command a key, a hook or a command line can
+// name, sorted by name so that it can be searched by halving. Two names may
+// share one handler (aliases).
+#include <algorithm>
+#include <array>
+
+#include "commands/edit.h"
+#include "commands/motion.h"
+#include "core/edit_loop.h"
+#include "core/keys.h"
+#include "display/display.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/screen.h"
+#include "text/window.h"
+
+namespace {
+
+constexpr std::array commands = {
+    CommandEntry{"abort-command", abort_command},
+    CommandEntry{"apropos", apropos},
+    CommandEntry{"backward-character", backward_character},
+    CommandEntry{"begin-macro", begin_macro},
+    CommandEntry{"beginning-of-file", beginning_of_file},
+    CommandEntry{"beginning-of-line", beginning_of_line},
+    CommandEntry{"bind-to-key", bind_to_key},
+    CommandEntry{"buffer-position", buffer_position},
+    CommandEntry{"change-screen-column", change_screen_column},
+    CommandEntry{"change-screen-row", change_screen_row},
+    CommandEntry{"change-screen-size", change_screen_size},
+    CommandEntry{"change-screen-width", change_screen_width},
+    CommandEntry{"clear-and-redraw", clear_and_redraw},
+    CommandEntry{"clear-message-line", clear_message_line},
+    CommandEntry{"ctlx-prefix", ctlx_prefix},
+    CommandEntry{"cycle-screens", cycle_screens},
+    CommandEntry{"delete-blank-lines", delete_blank_lines},
+    CommandEntry{"delete-next-character", delete_next_character},
+    CommandEntry{"delete-other-windows", delete_other_windows},
+    CommandEntry{"delete-previous-character", delete_previous_character},
+    CommandEntry{"delete-window", delete_window},
+    CommandEntry{"describe-bindings", describe_bindings},
+    CommandEntry{"describe-key", describe_key},
+    CommandEntry{"end-macro", end_macro},
+    CommandEntry{"end-of-file", end_of_file},
+    CommandEntry{"end-of-line", end_of_line},
+    CommandEntry{"exchange-point-and-mark", exchange_point_and_mark},
+    CommandEntry{"execute-macro", execute_macro},
+    CommandEntry{"exit-tavik", exit_tavik},
+    CommandEntry{"forward-character", forward_character},
+    CommandEntry{"goto-line", goto_line},
+    CommandEntry{"goto-mark", goto_mark},
+    CommandEntry{"goto-matching-fence", goto_matching_fence},
+    CommandEntry{"grow-window", grow_window},
+    CommandEntry{"handle-tab", handle_tab},
+    CommandEntry{"insert-space", insert_space},
+    CommandEntry{"insert-string", insert_string},
+    CommandEntry{"kill-to-end-of-line", kill_to_end_of_line},
+    CommandEntry{"list-buffers", list_buffers},
+    CommandEntry{"list-screens", list_screens},
+    CommandEntry{"macro-to-key", macro_to_key},
+    CommandEntry{"meta-prefix", meta_prefix},
+    CommandEntry{"move-window-down", move_window_down},
+    CommandEntry{"move-window-up", move_window_up},
+    CommandEntry{"newline", newline},
+    CommandEntry{"newline-and-indent", newline_and_indent},
+    CommandEntry{"next-buffer", next_buffer},
+    CommandEntry{"next-line", next_line},
+    CommandEntry{"next-page", next_page},
+    CommandEntry{"next-window", next_window},
+    CommandEntry{"nop", nop_command},
+    CommandEntry{"open-line", open_line},
+    CommandEntry{"overwrite-string", overwrite_string},
+    CommandEntry{"previous-line", previous_line},
+    CommandEntry{"previous-page", previous_page},
+    CommandEntry{"previous-window", previous_window},
+    CommandEntry{"print", write_message},
+    CommandEntry{"quote-character", quote_character},
+    CommandEntry{"redraw-display", redraw_display},
+    CommandEntry{"remove-mark", remove_mark},
+    CommandEntry{"resize-window", resize_window},
+    CommandEntry{"restore-window", restore_window},
+    CommandEntry{"save-window", save_window},
+    CommandEntry{"scroll-next-down", scroll_next_down},
+    CommandEntry{"scroll-next-up", scroll_next_up},
+    CommandEntry{"set-mark", set_mark},
+    CommandEntry{"shrink-window", shrink_window},
+    CommandEntry{"split-current-window", split_current_window},
+    CommandEntry{"transpose-characters", transpose_characters},
+    CommandEntry{"unbind-key", unbind_key},
+    CommandEntry{"universal-argument", universal_argument},
+    CommandEntry{"unmark-buffer", unmark_buffer},
+    CommandEntry{"update-screen", update_screen},
+    CommandEntry{"write-message", write_message},
+};
+
+static_assert(std::is_sorted(commands.begin(), commands.end(),
+                             [](const CommandEntry& a, const CommandEntry& b) { return a.name < b.name; }),
+              "the command table must be sorted by name");
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() { return commands; }

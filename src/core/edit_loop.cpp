@@ -1,0 +1,334 @@
+// The edit loop: turns keys into command calls, with prefixes and numeric
+// arguments, and executes one key (a bound command, a bound macro or the
+// insertion of a printable character).
+#include "core/edit_loop.h"
+
+#include <climits>
+
+#include "commands/edit.h"
+#include "core/input.h"
+#include "core/keys.h"
+#include "core/prompt.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "display/resize.h"
+#include "display/terminal.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/undo.h"
+#include "text/window.h"
+
+int (*run_macro_buffer)(Buffer* b) = nullptr;
+
+namespace {
+
+bool is_digit_key(int key) { return key >= '0' && key <= '9'; }
+
+// n * 10 + digit, held at INT_MAX instead of overflowing.
+int append_digit(int n, int digit) {
+  if (n > (INT_MAX - digit) / 10) return INT_MAX;
+  return n * 10 + digit;
+}
+
+// META digits: escape 1 2 forms the argument 12 when nothing is bound to
+// the META digit itself. Returns the command key.
+int read_meta_digits(int key, int& f, int& n) {
+  f = TRUE;
+  n = 0;
+  int sign = 1;
+  key &= ~META;
+  while (is_digit_key(key) || key == '-') {
+    if (key == '-') {
+      if (sign == -1 || n != 0) break;
+      sign = -1;
+    } else {
+      n = append_digit(n, key - '0');
+    }
+    if (n == 0 && sign == -1)
+      message("Arg:");
+    else
+      message("Arg: %d", n * sign);
+    key = read_key();
+  }
+  n *= sign;
+  return key;
+}
+
+// The universal argument: ^U alone is 4, each further ^U multiplies by 4,
+// digits give the number, a leading minus makes it negative.
+int read_universal_argument(int& f, int& n) {
+  f = TRUE;
+  n = 4;
+  int sign = 0;
+  message("Arg: 4");
+  for (;;) {
+    int key = read_key();
+    if (key == universal_arg_key) {
+      // A product that would overflow (or a count that is not positive)
+      // starts again at 1.
+      n = (n > 0 && n <= INT_MAX / 4) ? n * 4 : 1;
+    } else if (key == '-') {
+      if (sign != 0) return key;
+      sign = -1;
+      n = 0;
+    } else if (is_digit_key(key)) {
+      if (sign == 0) {
+        sign = 1;
+        n = 0;
+      }
+      n = append_digit(n, key - '0');
+    } else {
+      if (sign == -1) n = n == 0 ? -1 : -n;
+      return key;
+    }
+    message("Arg: %d", sign >= 0 ? n : (n == 0 ? -1 : -n));
+  }
+}
+
+bool is_meta_digit(int key) {
+  if (!(key & META)) return false;
+  int rest = key & ~META;
+  return (is_digit_key(rest) || rest == '-') && !find_binding(key);
+}
+
+bool dot_before_line_end() {
+  return current_window->dot_line != current_buffer->header &&
+         current_window->dot_offset < current_window->dot_line->used;
+}
+
+// Typing over the text in OVER and REP modes. In OVER mode a tab is kept
+// until the cursor reaches the column just before the next tab stop.
+int overwrite_typed(int key, int& n) {
+  int status = TRUE;
+  do {
+    int under = current_window->dot_line->byte(current_window->dot_offset);
+    bool keep_tab = !(current_buffer->modes & MD_REP) && under == '\t' && hardtab != 0 &&
+                    dot_column(false) % hardtab != hardtab - 1;
+    if (!keep_tab) {
+      record_undo(UNDO_CPOS, 0, 0);
+      status = delete_chars(1, false);
+      if (status != TRUE) return status;
+    }
+    status = insert_chars(1, key);
+    --n;
+  } while (n > 0 && dot_before_line_end() && status == TRUE);
+  return status;
+}
+
+bool wants_wrap(int key, int n) {
+  return key == ' ' && (current_buffer->modes & MD_WRAP) && fillcol > 0 && n >= 0 &&
+         dot_column(false) > fillcol && !(current_buffer->modes & MD_VIEW);
+}
+
+// In CMODE a closing brace re-indents its line and "#" goes to column 0.
+int insert_character(int key, int n) {
+  if (current_buffer->modes & MD_CMODE) {
+    if (key == '}') return c_close_brace(n, key);
+    if (key == '#') return c_pound();
+  }
+  return insert_chars(n, key);
+}
+
+int insert_typed(int key, int n) {
+  if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
+  if (key < 0x20 || key > 0xFF) {
+    term_beep();
+    message("[Key not bound]");
+    last_command_flags = 0;
+    return FALSE;
+  }
+  if (n <= 0) {
+    last_command_flags = 0;
+    return n == 0 ? TRUE : FALSE;
+  }
+  this_command_flags = 0;
+  int status = TRUE;
+  if ((current_buffer->modes & (MD_OVER | MD_REP)) && dot_before_line_end())
+    status = overwrite_typed(key, n);
+  if (n > 0) status = insert_character(key, n);
+  if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
+  last_command_flags = this_command_flags;
+  return status;
+}
+
+}  // namespace
+
+int execute_key(int key, int f, int n) {
+  if (KeyBinding* binding = find_binding(key)) {
+    if (binding->kind == BIND_COMMAND &&
+        (binding->command == meta_prefix || binding->command == ctlx_prefix))
+      return run_binding(*binding, f, n);
+    this_command_flags = 0;
+    // Each command the user types starts a new undo step.
+    if (binding->kind == BIND_COMMAND) record_undo(UNDO_CMND, 1, 0);
+    int status = run_binding(*binding, f, n);
+    last_command_flags = this_command_flags;
+    return status;
+  }
+  return insert_typed(key, n);
+}
+
+int run_binding(const KeyBinding& binding, int f, int n) {
+  switch (binding.kind) {
+    case BIND_COMMAND:
+      return binding.command ? binding.command(f, n) : TRUE;
+    case BIND_MACRO: {
+      if (!run_macro_buffer || !binding.macro) return FALSE;
+      // A negative count runs the macro once.
+      int times = n > 0 ? n : 1;
+      for (int i = 0; i < times; ++i) {
+        int status = run_macro_buffer(binding.macro);
+        if (status != TRUE) return status;
+      }
+      return TRUE;
+    }
+    default:
+      return TRUE;
+  }
+}
+
+int read_argument_and_key(int& f, int& n) {
+  int key = read_key();
+  if (message_present) {
+    erase_message();
+    update_display(false);
+  }
+  if (pending_prefix != 0) {
+    key = fold_prefix_case(key | pending_prefix);
+    f = pending_prefix_f;
+    n = pending_prefix_n;
+    pending_prefix = 0;
+  } else {
+    f = FALSE;
+    n = 1;
+  }
+  if (is_meta_digit(key)) key = read_meta_digits(key, f, n);
+  if (key == universal_arg_key) key = read_universal_argument(f, n);
+  return key;
+}
+
+namespace {
+
+// Shows the pause after a macro error and waits for a key.
+void pause_after_error() {
+  message_forced("\n--- Press any key to Continue ---");
+  read_raw_key();
+  screen_garbage = TRUE;
+  update_display(false);
+  erase_message_forced();
+  pause_pending = 0;
+}
+
+void run_command_hook() {
+  int saved = last_command_flags;
+  run_binding(cmd_hook, FALSE, 1);
+  last_command_flags = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The mode-line clock and position are redrawn between keys when they are on.
+void refresh_mode_line_clock() {
+  if (typeahead()) return;
+  if (timeflag && time_of_day() != last_time) mark_mode_lines();
+  if (posflag) mark_mode_lines();
+}
+
+}  // namespace
+
+int edit_loop() {
+  last_command_flags = 0;
+  for (;;) {
+    if (pause_pending) pause_after_error();
+    if (exit_requested) return exit_value;
+    run_command_hook();
+    refresh_mode_line_clock();
+    if (winch_pending) apply_new_size();
+    update_display(false);
+    discmd = TRUE;
+    disinp = TRUE;
+    int f, n;
+    int key = read_argument_and_key(f, n);
+    execute_key(key, f, n);
+  }
+}
+
+// ---- commands ---------------------------------------------------------------
+
+int abort_command(int, int) {
+  term_beep();
+  macro_mode = MACRO_STOP;
+  message("[Aborted]");
+  return ABORT;
+}
+
+int nop_command(int, int) { return TRUE; }
+
+int meta_prefix(int f, int n) {
+  pending_prefix |= META;
+  pending_prefix_f = f;
+  pending_prefix_n = n;
+  return TRUE;
+}
+
+int ctlx_prefix(int f, int n) {
+  pending_prefix |= CTLX;
+  pending_prefix_f = f;
+  pending_prefix_n = n;
+  return TRUE;
+}
+
+// The edit loop reads the argument itself; the command only has to exist so
+// that the key can be bound and described.
+int universal_argument(int, int) { return TRUE; }
+
+int begin_macro(int, int) {
+  if (macro_mode != MACRO_STOP) {
+    message("%%Macro already active");
+    return FALSE;
+  }
+  message("[Start macro]");
+  macro_pos = macro_end = 0;
+  macro_mode = MACRO_RECORD;
+  return TRUE;
+}
+
+int end_macro(int, int) {
+  if (macro_mode == MACRO_STOP) {
+    message("%%Macro not active");
+    return FALSE;
+  }
+  if (macro_mode == MACRO_RECORD) {
+    message("[End macro]");
+    macro_mode = MACRO_STOP;
+  }
+  return TRUE;
+}
+
+int execute_macro(int, int n) {
+  if (macro_mode != MACRO_STOP) {
+    message("%%Macro already active");
+    return FALSE;
+  }
+  if (n > 0) {
+    macro_repeat = n;
+    macro_mode = MACRO_PLAY;
+    macro_pos = 0;
+  }
+  return TRUE;
+}
+
+int exit_tavik(int f, int n) {
+  if (f == FALSE && any_changed_buffer()) {
+    int answer = ask_yes_no("Modified buffers exist. Leave anyway");
+    if (answer != TRUE) {
+      erase_message();
+      return answer;
+    }
+  }
+  request_exit(f == TRUE ? n : 0);
+  erase_message();
+  return TRUE;
+}

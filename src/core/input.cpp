@@ -1,0 +1,218 @@
+// Keyboard reading in layers: the key-sequence decoder turns terminal bytes
+// into keys, the raw reader adds the push-back key and the keyboard macro,
+// read_key makes control characters CTRL codes, and read_command_key folds
+// the META and CTLX prefixes into the key after them.
+#include "core/input.h"
+
+#include <array>
+
+#include "core/keys.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "display/terminal.h"
+#include "text/buffer.h"
+
+int last_key = 0;
+int xpos = 0;
+int ypos = 0;
+
+namespace {
+
+// One byte of a stored sequence. A node without child ends its sequence.
+struct KeyNode {
+  int sibling = -1;  // next alternative at the same depth
+  int child = -1;    // first node of the next depth
+  unsigned char byte = 0;
+  int code = 0;
+};
+
+std::array<KeyNode, KEY_SEQUENCE_NODES> nodes;
+int nodes_used = 0;
+std::array<bool, 256> starts_sequence{};  // bytes that can start a sequence
+
+int pushed_key = 0;
+bool key_pushed = false;
+
+// The escape form in the key queue: 0, the code's high byte, its character.
+constexpr int ESCAPE_FORM = 0;
+constexpr int ESCAPE_MOUSE = 0x10;  // MOUS in the high byte: column and row follow
+
+// Queues a terminal byte as a key; a NUL byte goes in as CTRL-space so that
+// it is never taken for the start of an escape form.
+void queue_byte(const InputBytes& io, int c) {
+  io.queue(c);
+  if (c == 0) {
+    io.queue(CTRL >> 8);
+    io.queue(' ');
+  }
+}
+
+// Next key of the keyboard macro being replayed, or -1 when replay ended.
+int next_replayed_key() {
+  if (macro_pos < macro_end) return macro_keys[macro_pos++];
+  if (macro_end > 0 && --macro_repeat > 0) {
+    macro_pos = 1;
+    return macro_keys[0];
+  }
+  // An empty macro has nothing to show again.
+  bool replayed = macro_end > 0;
+  macro_mode = MACRO_STOP;
+  macro_repeat = 0;
+  if (replayed) update_display(false);
+  return -1;
+}
+
+void record_key(int key) {
+  macro_keys[macro_pos++] = static_cast<int16_t>(key);
+  macro_end = macro_pos;
+  if (macro_pos >= MACRO_KEYS - 1) {
+    macro_mode = MACRO_STOP;
+    term_beep();
+  }
+}
+
+const InputBytes terminal_bytes = {read_byte_blocking, read_byte_timed, queue_key, replace_queue};
+
+}  // namespace
+
+// ---- the key-sequence map -------------------------------------------------------
+
+int add_key_sequence(std::string_view text, int code) {
+  if (text.size() < 2) return FALSE;
+  std::size_t i = 0;
+  int level = nodes_used > 0 ? 0 : -1;  // first node of the depth being walked
+  int attach = -1;                      // last sibling looked at, where the rest hangs
+  bool matched = false;
+  while (level >= 0 && i < text.size()) {
+    int node = level;
+    attach = -1;
+    while (node >= 0 && nodes[node].byte != static_cast<unsigned char>(text[i])) {
+      attach = node;
+      node = nodes[node].sibling;
+    }
+    if (node < 0) break;
+    matched = true;
+    ++i;
+    // A node either ends a sequence or continues it: one that starts with
+    // a whole stored sequence cannot be held beside it.
+    if (nodes[node].child < 0 && i < text.size()) return FALSE;
+    level = nodes[node].child;
+  }
+  if (i == text.size()) return FALSE;  // a prefix of, or equal to, a stored one
+
+  int remaining = static_cast<int>(text.size() - i);
+  if (remaining > KEY_SEQUENCE_NODES - nodes_used) {
+    message("No more room for key entries.");
+    return FALSE;
+  }
+  if (!matched) starts_sequence[static_cast<unsigned char>(text[0])] = true;
+  int previous = -1;
+  for (; i < text.size(); ++i) {
+    int node = nodes_used++;
+    nodes[node] = KeyNode{-1, -1, static_cast<unsigned char>(text[i]), code};
+    if (previous >= 0)
+      nodes[previous].child = node;
+    else if (attach >= 0)
+      nodes[attach].sibling = node;
+    previous = node;
+  }
+  return TRUE;
+}
+
+void clear_key_sequences() {
+  nodes.fill(KeyNode{});
+  nodes_used = 0;
+  starts_sequence.fill(false);
+}
+
+int key_sequence_nodes_used() { return nodes_used; }
+
+void decode_input() { decode_input_from(terminal_bytes); }
+
+void decode_input_from(const InputBytes& io) {
+  int c = io.blocking();
+  queue_byte(io, c);
+  if (!starts_sequence[static_cast<unsigned char>(c)] || nodes_used == 0) return;
+  int node = 0;
+  for (;;) {
+    if (nodes[node].byte == c) {
+      if (nodes[node].child < 0) {
+        io.replace(nodes[node].code);
+        return;
+      }
+      node = nodes[node].child;
+      c = io.timed();
+      if (c == READ_TIMEOUT) return;
+      queue_byte(io, c);
+    } else {
+      node = nodes[node].sibling;
+      if (node < 0) return;
+    }
+  }
+}
+
+// ---- reading keys ---------------------------------------------------------------
+
+void push_back_key(int key) {
+  pushed_key = key;
+  key_pushed = true;
+}
+
+void clear_pushed_key() { key_pushed = false; }
+
+int read_raw_key() {
+  // The pushed-back key was read (and recorded) once already.
+  if (key_pushed) {
+    key_pushed = false;
+    return pushed_key;
+  }
+  if (macro_mode == MACRO_PLAY) {
+    int key = next_replayed_key();
+    if (key >= 0) return key;
+  }
+  int key = term.get_char();
+  last_key = key;
+  if (macro_mode == MACRO_RECORD) record_key(key);
+  return key;
+}
+
+int read_key() {
+  int key = read_raw_key();
+  if (key == ESCAPE_FORM) {
+    int flags = read_raw_key();
+    if (flags & ESCAPE_MOUSE) {
+      xpos = read_raw_key();
+      ypos = read_raw_key();
+    }
+    key = read_raw_key() + flags * 256;
+  }
+  int c = key & 0xFF;
+  if (c < 32 || c == 127) key = (key ^ 0x40) | CTRL;
+  return key;
+}
+
+int read_command_key() {
+  int key = read_key();
+  const KeyBinding* b = find_binding(key);
+  if (!b || b->kind != BIND_COMMAND || !b->command) return key;
+  int prefix = 0;
+  if (b->command == find_command("meta-prefix"))
+    prefix = META;
+  else if (b->command == find_command("ctlx-prefix"))
+    prefix = CTLX;
+  if (!prefix) return key;
+  return fold_prefix_case(read_key() | prefix);
+}
+
+int key_to_char(int code) {
+  if (code == (CTRL | ' ')) return 0;
+  if (code & CTRL) return code ^ (CTRL | 0x40);
+  if (code & SPEC) return code & 0xFF;
+  return code;
+}
+
+int char_to_key(int c) {
+  if (c == 0) return CTRL | ' ';
+  if ((c >= 1 && c <= 31) || c == 127) return (c ^ 0x40) | CTRL;
+  return c;
+}

@@ -1,0 +1,40 @@
+// The program entry: start the display, set up the editor, run the edit
+// loop until an exit request survives $exithook, then give the terminal back.
+#include <cstdlib>
+
+#include "core/edit_loop.h"
+#include "core/keys.h"
+#include "display/display.h"
+#include "display/resize.h"
+#include "text/buffer.h"
+
+namespace {
+
+// Runs the edit loop until an exit is requested and $exithook leaves
+// GF_EXIT set.
+void run_until_exit() {
+  for (;;) {
+    edit_loop();
+    exit_requested = 0;
+    run_binding(exit_hook, FALSE, 1);
+    if (gflags & GF_EXIT) return;
+    exit_requested = 0;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  install_window_size_signal();
+  init_case_tables();
+  init_default_bindings();
+  // A start-up that fails stops at once: no start-up file, no edit loop and
+  // no exit hook that could keep the editor running.
+  if (start_display() == TRUE && !exit_requested && init_editor("main") == TRUE) {
+    parse_command_line(argc, argv);
+    run_until_exit();
+  }
+  exit_requested = 1;
+  stop_display();
+  return exit_value;
+}

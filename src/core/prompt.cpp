@@ -1,0 +1,370 @@
+// Questions and replies on the message line: the yes/no question, the line
+// reader, the name reader with completion, and the prompt form of the search
+// commands.
+#include "core/prompt.h"
+
+#include <algorithm>
+
+#include "core/edit_loop.h"
+#include "core/input.h"
+#include "core/keys.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "display/terminal.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/window.h"
+
+int running_command_line = 0;
+int (*command_line_argument)(std::string_view prompt, std::string& reply, int size) = nullptr;
+
+namespace {
+
+constexpr int BACKSPACE = 8;
+constexpr int TAB = 9;
+constexpr int LINE_FEED = 10;
+constexpr int CTRL_K = 11;
+constexpr int RETURN = 13;
+constexpr int CTRL_U = 21;
+constexpr int DELETE = 127;
+
+// Completion adds characters up to this length at most.
+constexpr std::size_t COMPLETION_MAX = 128;
+
+// The reply from the command text while a command line runs.
+int reply_from_command_line(std::string_view prompt, std::string& reply, int size) {
+  reply.clear();
+  if (!command_line_argument) return FALSE;
+  return command_line_argument(prompt, reply, size);
+}
+
+bool is_control(int c) { return c < 32 || c == DELETE; }
+
+// Columns a reply character takes on the message line.
+int echo_width(int c) {
+  if (c == RETURN) return 4;  // <NL>
+  return is_control(c) ? 2 : 1;
+}
+
+// Typed text goes to the message line when $disinp is on (the echo moves
+// the column counter); the counter follows the same width when it is off.
+void echo_typed(std::string_view text, int columns) {
+  if (disinp)
+    echo_input_text(text);
+  else
+    term_col = std::max(0, term_col + columns);
+}
+
+void echo_reply_char(int c) {
+  if (c == RETURN)
+    echo_typed("<NL>", 4);
+  else if (is_control(c))
+    echo_typed(std::string{'^', static_cast<char>(c ^ 0x40)}, 2);
+  else
+    echo_typed(std::string(1, static_cast<char>(c)), 1);
+}
+
+// Takes the last character off the reply and off the screen.
+void erase_reply_char(std::string& reply) {
+  if (reply.empty()) return;
+  int c = static_cast<unsigned char>(reply.back());
+  reply.pop_back();
+  std::string rubout = "\b \b";
+  if (echo_width(c) >= 2) rubout += "\b \b";
+  if (c == RETURN) rubout += "\b\b  \b\b";
+  echo_typed(rubout, -echo_width(c));
+}
+
+void add_reply_char(std::string& reply, std::size_t room, int c) {
+  if (reply.size() >= room) return;
+  reply += static_cast<char>(c);
+  echo_reply_char(c);
+}
+
+// Writes text on the message line after what stands there.
+void put_message_text(std::string_view text) {
+  for (char c : text) {
+    echo_char(static_cast<unsigned char>(c));
+    ++term_col;
+  }
+}
+
+void run_abort() {
+  abort_command(FALSE, 1);
+  term.flush();
+}
+
+// ---- name completion ------------------------------------------------------------
+
+// Calls visit with every candidate name of the kind, in list order.
+template <typename Visit>
+void for_each_candidate(int kind, Visit visit) {
+  if (kind == NAME_COMMAND) {
+    for (const CommandEntry& e : command_table()) visit(e.name);
+  } else if (kind == NAME_BUFFER) {
+    for (const Buffer* b = buffer_list; b; b = b->chain) visit(std::string_view(b->buffer_name));
+  }
+  // File names are completed from the directory listing of the file
+  // services; until that exists a file-name reply has no candidates.
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Extends the reply by the characters all candidates starting with it share.
+// TRUE when the reply became a whole name, i.e. one candidate ends there and
+// no other continues it.
+bool complete_name(std::string& reply, int kind, std::size_t limit) {
+  if (reply.empty()) return false;
+  bool added = false;
+  while (reply.size() < std::min(COMPLETION_MAX, limit + 1)) {
+    std::size_t k = reply.size();
+    bool any = false;
+    bool differ = false;
+    int next = 0;  // 0 stands for the end of the name
+    for_each_candidate(kind, [&](std::string_view name) {
+      if (!starts_with(name, reply)) return;
+      int c = k < name.size() ? static_cast<unsigned char>(name[k]) : 0;
+      if (!any) {
+        next = c;
+        any = true;
+      } else if (c != next) {
+        differ = true;
+      }
+    });
+    if (!any) {
+      if (!added) term_beep();
+      return false;
+    }
+    if (differ) return false;
+    if (next == 0) return true;
+    if (reply.size() >= limit) return false;  // the whole name would not fit
+    reply += static_cast<char>(next);
+    term.put_char(next);
+    ++term_col;
+    added = true;
+  }
+  return false;
+}
+
+// Fills "[Completion list]" with the candidates that start with the reply
+// and shows it. FALSE (after abort-command) when the buffer cannot be made.
+bool show_completion_list(std::string_view reply, int kind) {
+  Buffer* list = find_buffer("[Completion list]", true, BF_INVISIBLE);
+  if (!list || clear_buffer(list) != TRUE) {
+    run_abort();
+    return false;
+  }
+  bool ok = true;
+  for_each_candidate(kind, [&](std::string_view name) {
+    if (ok && starts_with(name, reply)) ok = append_line(list, name) == TRUE;
+  });
+  show_list_buffer(list);
+  return true;
+}
+
+void show_name_prompt(std::string_view prompt, std::string_view default_name, int kind,
+                      std::string_view reply) {
+  std::string text(prompt);
+  if (kind != NAME_COMMAND) {
+    if (!default_name.empty()) text += "[" + std::string(default_name) + "]";
+    text += ": ";
+  }
+  text += reply;
+  message("%s", text.c_str());
+}
+
+// The list of candidates, then the whole display redrawn and the prompt
+// shown again with the reply so far.
+bool list_and_prompt_again(std::string_view prompt, std::string_view default_name, int kind,
+                           std::string_view reply) {
+  if (!show_completion_list(reply, kind)) return false;
+  update_display(true);
+  show_name_prompt(prompt, default_name, kind, reply);
+  return true;
+}
+
+}  // namespace
+
+// ---- the questions ----------------------------------------------------------------
+
+int ask_yes_no(std::string_view question) {
+  std::string text(question);
+  text += " [y/n]? ";
+  message("%s", text.c_str());
+  int key = read_command_key();
+  if (key == abort_key) return ABORT;
+  int plain = key & ~SHFT;
+  return plain == 'y' || plain == 'Y' ? TRUE : FALSE;
+}
+
+int read_reply(std::string_view prompt, std::string& reply, int size) {
+  if (running_command_line) {
+    // Filled in by the command-line interpreter: the next argument of the
+    // command text, evaluated.
+    return reply_from_command_line(prompt, reply, size);
+  }
+  if (discmd)
+    message("%s", std::string(prompt).c_str());
+  else
+    erase_message();  // with $discmd off this only puts the cursor there
+  return read_line(reply, size, CTRL | 'M');
+}
+
+int read_line(std::string& reply, int size, int terminator) {
+  reply.clear();
+  std::size_t room = size > 1 ? static_cast<std::size_t>(size - 1) : 0;
+  bool quoted = false;
+  for (;;) {
+    term.flush();
+    int key = read_key();
+    if (!quoted) {
+      if (key == terminator) {
+        erase_message();
+        return reply.empty() ? FALSE : TRUE;
+      }
+      if (key == abort_key) {
+        run_abort();
+        return ABORT;
+      }
+      if (key & (SPEC | MOUS)) continue;
+      int c = key_to_char(key);
+      if (c == BACKSPACE || c == DELETE) {
+        erase_reply_char(reply);
+        continue;
+      }
+      if (c == CTRL_K) {
+        reply.clear();
+        message("");
+        return TRUE;
+      }
+      if (c == CTRL_U) {
+        while (!reply.empty()) erase_reply_char(reply);
+        continue;
+      }
+      if (key == quote_key) {
+        quoted = true;
+        continue;
+      }
+    }
+    quoted = false;
+    if (key & (SPEC | MOUS)) {
+      for (char c : key_name(key)) add_reply_char(reply, room, static_cast<unsigned char>(c));
+    } else {
+      add_reply_char(reply, room, key_to_char(key) & 0xFF);
+    }
+  }
+}
+
+std::optional<std::string> read_name(std::string_view prompt, std::string_view default_name,
+                                     int kind, int maximum) {
+  if (running_command_line) {
+    // Filled in by the command-line interpreter: the next argument of the
+    // command text, evaluated.
+    std::string reply;
+    if (reply_from_command_line(prompt, reply, NAME_REPLY_MAX + 1) != TRUE) return std::nullopt;
+    return reply;
+  }
+  std::size_t limit = static_cast<std::size_t>(std::clamp(maximum, 0, NAME_REPLY_MAX));
+  std::string reply;
+  show_name_prompt(prompt, default_name, kind, reply);
+  for (;;) {
+    term.flush();
+    int key = read_key();
+    if (key & (SPEC | MOUS)) continue;
+    int c = key_to_char(key);
+    if (c == LINE_FEED || c == RETURN) {
+      if (reply.empty() && !default_name.empty()) return std::string(default_name);
+      return reply;
+    }
+    if (key == abort_key) {
+      run_abort();
+      return std::nullopt;
+    }
+    if (c == BACKSPACE || c == DELETE) {
+      erase_reply_char(reply);
+    } else if (c == CTRL_U) {
+      while (!reply.empty()) erase_reply_char(reply);
+    } else if (key == ' ' || key == sterm || c == TAB) {
+      if (complete_name(reply, kind, limit)) return reply;
+      if (!list_and_prompt_again(prompt, default_name, kind, reply)) return std::nullopt;
+    } else if (key == '?') {
+      if (!list_and_prompt_again(prompt, default_name, kind, reply)) return std::nullopt;
+    } else if (key > ' ' && key <= 0xFF) {
+      // Names never hold blanks or control characters.
+      if (reply.size() < limit) {
+        reply += static_cast<char>(key);
+        echo_typed(std::string(1, static_cast<char>(key)), 1);
+      }
+    }
+  }
+}
+
+CommandHandler read_command_name(std::string_view prompt) {
+  std::optional<std::string> name = read_name(prompt, "", NAME_COMMAND, 128);
+  if (!name) return nullptr;
+  return find_command(*name);
+}
+
+Buffer* read_buffer_name(std::string_view prompt, std::string_view default_name, bool create) {
+  std::optional<std::string> name =
+      read_name(prompt, default_name, NAME_BUFFER, static_cast<int>(BUFFER_NAME_MAX));
+  if (!name || name->empty()) return nullptr;
+  return find_buffer(*name, create, 0);
+}
+
+// ---- the search prompts -------------------------------------------------------------
+
+int show_char(int c) {
+  c &= 0xFF;
+  int width;
+  if (c == RETURN) {
+    put_message_text("<NL>");
+    width = 4;
+  } else if (is_control(c)) {
+    put_message_text(std::string{'^', static_cast<char>(c ^ 0x40)});
+    width = 2;
+  } else {
+    put_message_text(std::string(1, static_cast<char>(c)));
+    width = 1;
+  }
+  term.flush();
+  return width;
+}
+
+int show_text(std::string_view text, int column, int limit) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    move_cursor(term.last_row, column);
+    column += show_char(static_cast<unsigned char>(text[i]));
+    // "$" marks text cut off at the limit.
+    if (column >= limit && i + 1 < text.size()) {
+      put_message_text("$");
+      ++column;
+      break;
+    }
+  }
+  return column;
+}
+
+int prompt_with_terminator(std::string_view prompt, std::string_view default_text, int terminator) {
+  if (!discmd) return 0;
+  message("%s", std::string(prompt).c_str());
+  int column = term_col;
+  if (!default_text.empty()) {
+    put_message_text("[");
+    column = show_text(default_text, column + 1, 64);
+    move_cursor(term.last_row, column);
+    put_message_text("]");
+    ++column;
+  }
+  std::string name = terminator == (CTRL | 'M')   ? std::string("NL")
+                     : terminator == (CTRL | '[') ? std::string("META")
+                                                  : key_name(terminator);
+  std::string tail = "<" + name + ">: ";
+  put_message_text(tail);
+  column += static_cast<int>(tail.size());
+  move_cursor(term.last_row, column);
+  term.flush();
+  return column;
+}

@@ -1,0 +1,160 @@
+// Start-up: the first buffer, window and screen, and the command line.
+#include <string>
+#include <string_view>
+
+#include "commands/motion.h"
+#include "core/edit_loop.h"
+#include "core/keys.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "files/names.h"
+#include "text/buffer.h"
+#include "text/kill.h"
+#include "text/screen.h"
+#include "text/window.h"
+
+namespace {
+
+KeyBinding command_hook_named(std::string_view name) {
+  KeyBinding hook;
+  if (CommandHandler handler = find_command(name)) {
+    hook.kind = BIND_COMMAND;
+    hook.command = handler;
+  } else {
+    hook.kind = BIND_COMMAND;
+    hook.command = nop_command;
+  }
+  return hook;
+}
+
+void set_default_hooks() {
+  cmd_hook = read_hook = write_hook = buf_hook = exb_hook = exit_hook = command_hook_named("nop");
+  wrap_hook = command_hook_named("wrap-word");
+}
+
+// Command-line state: options change how the file names after them are
+// handled.
+struct StartupState {
+  bool view = false;
+  bool goto_set = false;
+  bool search_set = false;
+  int goto_line = 1;
+  int goto_char = 1;
+  Buffer* first = nullptr;
+};
+
+// Text that is not a number gives 0.
+int to_int(std::string_view text) {
+  int sign = 1;
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) sign = text[i++] == '-' ? -1 : 1;
+  long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 0x7fffffff) value = 0x7fffffff;
+  }
+  return static_cast<int>(sign * value);
+}
+
+void add_file_buffer(StartupState& state, std::string_view file_name) {
+  if (file_name.size() > FILE_NAME_MAX) {
+    message("%%File name too long: %s", std::string(file_name.substr(0, 40)).c_str());
+    return;
+  }
+  std::string name = make_buffer_name(file_name);
+  make_unique_name(name);
+  Buffer* b = find_buffer(name, true, 0);
+  if (!b) {
+    message("Cannot create buffer");
+    return;
+  }
+  b->file_name = std::string(file_name);
+  b->active = false;
+  if (!state.first) state.first = b;
+  if (state.view) b->modes |= MD_VIEW;
+}
+
+// One option: the text after the "-".
+void handle_option(StartupState& state, std::string_view option) {
+  char letter = static_cast<char>(to_upper(option.empty() ? 0 : option[0]));
+  std::string_view rest = option.empty() ? option : option.substr(1);
+  switch (letter) {
+    case 'C': state.view = false; break;
+    case 'V': state.view = true; break;
+    case 'G':
+      state.goto_set = true;
+      state.goto_line = to_int(rest);
+      break;
+    case 'P':
+      state.goto_set = true;
+      state.goto_char = to_int(rest);
+      break;
+    case 'R': restricted_mode = TRUE; break;
+    case 'S': state.search_set = true; break;
+    default: break;  // unknown options are ignored
+  }
+}
+
+void go_to_start_position(const StartupState& state) {
+  if (state.goto_set && state.search_set) {
+    update_display(true);
+    message("[Can not search and goto at the same time!]");
+    return;
+  }
+  if (!state.goto_set) return;
+  int status = goto_line(TRUE, state.goto_line);
+  if (status == TRUE && state.goto_char > 1) status = forward_character(TRUE, state.goto_char - 1);
+  if (status != TRUE) {
+    update_display(true);
+    message("[Bogus goto argument]");
+  }
+}
+
+}  // namespace
+
+int init_editor(std::string_view first_buffer_name) {
+  kill_reset();
+  set_default_hooks();
+  Buffer* first = find_buffer(first_buffer_name, true, 0);
+  Buffer* list = find_buffer("[Buffers]", true, BF_INVISIBLE);
+  if (!first || !list) return request_exit(1), FALSE;
+  find_buffer("[Screens]", true, BF_INVISIBLE);
+  find_buffer("[Undos]", true, BF_INVISIBLE);
+  Screen* screen = create_screen("MAIN", first);
+  if (!screen) return request_exit(1), FALSE;
+  window_list = screen->first_window;
+  current_window = screen->current_window_of;
+  current_buffer = first;
+  return TRUE;
+}
+
+void parse_command_line(int argc, char** argv) {
+  pause_pending = 0;
+  disphigh = FALSE;
+  lterm.clear();
+  StartupState state;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-')
+      handle_option(state, arg.substr(1));
+    else if (arg.size() > 1 && arg[0] == '+') {
+      state.goto_set = true;
+      state.goto_line = to_int(arg.substr(1));
+    } else {
+      add_file_buffer(state, arg);
+    }
+  }
+  Buffer* main_buffer = current_buffer;
+  if (state.first && (gflags & GF_READ_FIRST)) {
+    switch_to_buffer(state.first);
+    state.first->modes |= global_modes;
+    std::string shown = last_message;
+    update_display(true);
+    if (!shown.empty()) message("%s", shown.c_str());
+    kill_buffer(main_buffer);
+  } else {
+    main_buffer->modes |= global_modes;
+  }
+  go_to_start_position(state);
+}

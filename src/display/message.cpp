@@ -1,0 +1,165 @@
+// The message line writer and its small format language.
+#include "display/message.h"
+
+#include <cstdarg>
+
+#include "core/editor.h"
+#include "display/display.h"
+#include "display/terminal.h"
+
+std::string last_message;
+int message_present = 0;
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+void put_message_char(int c) {
+  echo_char(c);
+  ++term_col;
+}
+
+// Digits of magnitude, most significant first.
+void put_digits(unsigned long long magnitude, unsigned radix) {
+  if (magnitude >= radix) put_digits(magnitude / radix, radix);
+  put_message_char(hex_digits[magnitude % radix]);
+}
+
+void put_number(long long value, unsigned radix) {
+  if (value < 0) put_message_char('-');
+  put_digits(static_cast<unsigned long long>(value < 0 ? -value : value), radix);
+}
+
+// Hundredths as units.tens-and-units: 1234 -> 12.34, 5 -> 0.05.
+void put_hundredths(long long value) {
+  if (value < 0) {
+    put_message_char('-');
+    value = -value;
+  }
+  put_digits(static_cast<unsigned long long>(value / 100), 10);
+  put_message_char('.');
+  put_message_char('0' + static_cast<int>(value % 100 / 10));
+  put_message_char('0' + static_cast<int>(value % 10));
+}
+
+void send_desired_colours() {
+  term.set_foreground(desired_fg);
+  term.set_background(desired_bg);
+}
+
+void write_formatted(const char* format, va_list args) {
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') {
+      put_message_char(static_cast<unsigned char>(*p));
+      continue;
+    }
+    char directive = *++p;
+    if (directive == '\0') {
+      put_message_char('%');
+      break;
+    }
+    switch (directive) {
+      case 'd':
+        put_number(va_arg(args, int), 10);
+        break;
+      case 'D':  // the long form
+        put_number(va_arg(args, long), 10);
+        break;
+      case 'o':
+        put_number(va_arg(args, int), 8);
+        break;
+      case 'x':
+        put_number(va_arg(args, int), 16);
+        break;
+      case 'f':
+        put_hundredths(va_arg(args, int));
+        break;
+      case 's':
+        if (const char* s = va_arg(args, const char*))
+          for (; *s; ++s) put_message_char(static_cast<unsigned char>(*s));
+        break;
+      default:
+        put_message_char(static_cast<unsigned char>(directive));
+        break;
+    }
+  }
+}
+
+// Runs body with $discmd on, restoring it afterwards.
+template <typename F>
+void with_discmd(F body) {
+  int saved = discmd;
+  discmd = TRUE;
+  body();
+  discmd = saved;
+}
+
+}  // namespace
+
+void message(const char* format, ...) {
+  if (!discmd) return;
+  send_desired_colours();
+  if (!can_erase_eol) {
+    erase_message();
+    term.flush();
+  }
+  move_cursor(term.last_row, 0);
+  last_message.clear();
+  va_list args;
+  va_start(args, format);
+  write_formatted(format ? format : "", args);
+  va_end(args);
+  if (can_erase_eol) term.erase_to_eol();
+  term.flush();
+  message_present = TRUE;
+}
+
+void message_forced(std::string_view text) {
+  std::string copy(text);
+  with_discmd([&] { message("%s", copy.c_str()); });
+}
+
+void erase_message() {
+  move_cursor(term.last_row, 0);
+  if (!discmd) return;
+  send_desired_colours();
+  if (can_erase_eol) {
+    term.erase_to_eol();
+  } else {
+    for (int col = 0; col < term.cols - 1; ++col) term.put_char(' ');
+    term_col += term.cols - 1;
+    move_cursor(term.last_row, 0);
+  }
+  term.flush();
+  message_present = FALSE;
+}
+
+void erase_message_forced() {
+  with_discmd([] { erase_message(); });
+}
+
+void echo_char(int c) {
+  if (term_col + 1 < term.cols) term.put_char(c);
+  if (c == '\b') {
+    if (!last_message.empty()) last_message.pop_back();
+  } else if (last_message.size() < MESSAGE_MAX) {
+    last_message.push_back(static_cast<char>(c));
+  }
+}
+
+namespace {
+void echo_text(std::string_view text) {
+  for (unsigned char c : text) {
+    echo_char(c);
+    term_col = c == '\b' ? (term_col > 0 ? term_col - 1 : 0) : term_col + 1;
+  }
+}
+}  // namespace
+
+void echo_command_text(std::string_view text) {
+  if (discmd) echo_text(text);
+}
+
+void echo_input_text(std::string_view text) {
+  if (disinp) echo_text(text);
+}

@@ -1,0 +1,21 @@
+// Following a change of the terminal window's size.
+#pragma once
+
+#include <csignal>
+
+// Set by the SIGWINCH routine, cleared by apply_new_size.
+extern volatile std::sig_atomic_t winch_pending;
+
+// Installs on_window_size_signal for SIGWINCH, without SA_RESTART, so that a
+// blocked terminal read is interrupted and can apply the change at once.
+void install_window_size_signal();
+// The signal routine: only sets winch_pending.
+void on_window_size_signal(int signal_number);
+// Clears winch_pending, asks the terminal for its size and, when the size is
+// usable (at least 4 rows and 3 columns), resizes the display, makes the
+// current window fill the screen and clears the terminal. Sizes of zero or
+// below that minimum are ignored.
+void apply_new_size();
+// apply_new_size, then a forced update: the driver calls it when a terminal
+// read was interrupted by a size change, so the new size shows at once.
+void apply_size_change_and_redraw();

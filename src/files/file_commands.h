@@ -1,0 +1,61 @@
+// The file commands and the routines under them that connect files to
+// buffers.
+#pragma once
+
+#include <string_view>
+
+// $newscreen: find-file shows a newly found buffer on a screen of its own,
+// named after the buffer.
+extern int newscreen;
+
+// Replaces the current buffer's text with the file (asking "Discard
+// changes" for a changed buffer) and gives the buffer that file name; every
+// window showing the buffer goes to its first line with no marks. Shows
+// "[Read 3 lines]" (with "I/O ERROR, " or "OUT OF MEMORY, " after the bracket
+// for a partial read, which also sets BF_TRUNCATED), "[New file]" for a
+// missing file, "Cannot read file: <reason>" for one that exists but cannot
+// be read (the buffer then gets VIEW mode, so that it cannot overwrite the
+// file by accident). A file this user cannot write gives VIEW mode too.
+// TRUE when the file was read (also after running out of memory); FALSE for
+// a new or unreadable file, an I/O error, a too long name ("File name too
+// long") or a refused discard; ABORT passed up from the question.
+// The lock argument is for file locking, which is not built yet.
+int read_in(std::string_view file_name, bool lock);
+
+// Switches to the visible buffer that visits the file (the same name, or the
+// same file under another name: same device and inode) with "[Old buffer]";
+// otherwise creates a buffer named after the file's last component (made
+// unique, asking "Buffer name[proposal]: " unless a command line runs),
+// switches to it and returns read_in's status. "Cannot create buffer" and
+// FALSE when the buffer cannot be made; ABORT when the name prompt aborts.
+int find_file_buffer(std::string_view file_name, bool lock);
+
+// Inserts the file's lines before the dot line of the current buffer (one
+// undo entry covers them); dot ends at the start of the line that held it.
+// Shows "[Inserted 3 lines]" (prefixes as read_in) or "[No such file]".
+// The buffer is marked changed even when the file is missing. TRUE unless
+// the file is missing or unreadable or an I/O error occurred.
+int insert_file_text(std::string_view file_name);
+
+// Writes the current buffer (its visible text when narrowed) to the file:
+// mode "w" replaces, "a" appends. With $ssave and mode "w" an existing
+// regular file is replaced atomically by a new file written beside it, with
+// its owner, group and mode; a symbolic link is saved through. Where that is
+// impossible (directory not writable, owner not keepable) the file is
+// written in place. Line ends are $lterm, else the buffer's own (CR LF, CR
+// or LF); a last line that had no line end in the file gets none. Shows
+// "[Wrote 3 lines]" and returns TRUE; any failure shows its reason and
+// returns FALSE with a safe-saved target untouched and no file left behind.
+// Does not touch BF_CHANGED.
+int write_out(std::string_view file_name, std::string_view mode);
+
+// Commands.
+int read_file(int f, int n);
+int insert_file(int f, int n);
+int find_file(int f, int n);
+int view_file(int f, int n);
+int write_file(int f, int n);
+int append_file(int f, int n);
+int save_file(int f, int n);
+int change_file_name(int f, int n);
+int show_files(int f, int n);

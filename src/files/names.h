@@ -1,0 +1,12 @@
+// Buffer names derived from file names.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The last component of a file name, up to the first ";", at most 127
+// characters.
+std::string make_buffer_name(std::string_view file_name);
+// Changes name until no buffer has it: "notes" becomes "notes0", then
+// "notes1" ... "notes9", "notes90", "notes91" and so on.
+void make_unique_name(std::string& name);

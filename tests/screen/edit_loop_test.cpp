@@ -1,0 +1,111 @@
+// Keys typed into the edit loop: inserted text, numeric arguments, keys
+// without a binding and the abort key, as the screen shows them.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+namespace screen {
+namespace {
+
+// {keys in key notation, the first text row afterwards, the message line}.
+// A numeric argument's "Arg:" message stays until the next key is read.
+struct KeyCase {
+  const char* name;
+  const char* keys;
+  std::string row0;
+  const char* message;
+};
+
+const std::vector<KeyCase>& key_cases() {
+  static const std::vector<KeyCase> cases = {
+      {"Typing", "hello", "hello", ""},
+      {"UniversalDigits", "^U3x", "xxx", "Arg: 3"},
+      {"UniversalAlone", "^Ux", "xxxx", "Arg: 4"},
+      {"UniversalTwice", "^U^Ux", std::string(16, 'x'), "Arg: 16"},
+      {"UniversalThrice", "^U^U^Ux", std::string(64, 'x'), "Arg: 64"},
+      // The minus after digits ends the argument and is itself inserted.
+      {"UniversalMinusAfterDigits", "^U5-", "-----", "Arg: 5"},
+      // A count of 0 inserts nothing; a negative one neither.
+      {"UniversalZero", "^U0x", "", "Arg: 0"},
+      {"UniversalMinus", "^U-x", "", "Arg: -1"},
+      // Escape and digits form the argument because M-1 is not bound.
+      {"EscapeDigits", "M-12x", std::string(12, 'x'), "Arg: 12"},
+      {"EscapeMinus", "M--x", "", "Arg:"},
+      // CTRL-] and CTRL-X CTRL-Y have no binding in the default keymap.
+      {"UnboundControlKey", "ab^]", "ab", "[Key not bound]"},
+      {"UnboundCtlxKey", "ab^X^Y", "ab", "[Key not bound]"},
+      {"Abort", "ab^G", "ab", "[Aborted]"},
+      {"AbortDuringArgument", "^U3^G", "", "[Aborted]"},
+      // The first key after a message erases it.
+      {"MessageErasedByNextKey", "^]c", "c", ""},
+  };
+  return cases;
+}
+
+class Keys : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+
+TEST_P(Keys, ShowTheirEffect) {
+  const auto& [term, index] = GetParam();
+  const KeyCase& c = key_cases()[index];
+  Options o;
+  o.term = term;
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys(c.keys);
+  if (*c.message) {
+    ASSERT_TRUE(s.wait_message(c.message)) << s.dump();
+    ASSERT_TRUE(s.wait_row_is(0, c.row0)) << s.dump();
+  } else {
+    ASSERT_TRUE(s.wait_row_is(0, c.row0)) << s.dump();
+    s.settle();
+    EXPECT_EQ(s.message(), "") << s.dump();
+  }
+  ModeLine mode;
+  mode.changed = !c.row0.empty();
+  EXPECT_TRUE(s.wait_row_is(22, mode_line(mode, 80))) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, static_cast<int>(c.row0.size())})) << s.dump();
+  EXPECT_TRUE(s.running());
+}
+
+INSTANTIATE_TEST_SUITE_P(EditLoop, Keys,
+                         ::testing::Combine(::testing::ValuesIn(TERMS),
+                                            ::testing::Range<size_t>(0, key_cases().size())),
+                         [](const auto& info) {
+                           return std::get<0>(info.param) + "_" + key_cases()[std::get<1>(info.param)].name;
+                         });
+
+class Typing : public ::testing::TestWithParam<std::string> {};
+
+// Text typed faster than the screen is drawn still all arrives, in order.
+TEST_P(Typing, LongTypeAheadArrivesWhole) {
+  Options o;
+  o.term = GetParam();
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += "word" + std::to_string(i) + " ";
+  s.type(text);
+  ASSERT_TRUE(s.wait_row_is(0, text)) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, static_cast<int>(text.size())})) << s.dump();
+}
+
+// Typing over an argument message: the message goes with the next key.
+TEST_P(Typing, ArgumentMessageGoesWithTheNextKey) {
+  Options o;
+  o.term = GetParam();
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("^U2a");
+  ASSERT_TRUE(s.wait_message("Arg: 2")) << s.dump();
+  s.keys("b");
+  ASSERT_TRUE(s.wait_row_is(0, "aab")) << s.dump();
+  EXPECT_TRUE(s.wait_message("")) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(EditLoop, Typing, ::testing::ValuesIn(TERMS));
+
+}  // namespace
+}  // namespace screen

@@ -1,0 +1,485 @@
+// Screen-test harness: the program runs on the slave side of a pty, the
+// harness holds the master and a libvterm screen fed with all output.
+
+#include "harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace screen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keep the raw output for a scan for sanitizer reports, up to this size.
+constexpr size_t OUTPUT_KEPT = 4 << 20;
+
+// Function-key letters of the key notation and the terminal capabilities
+// (terminfo names) that send them, in order of preference.
+struct FunctionKey {
+  char letter;
+  std::vector<const char*> caps;
+};
+
+const std::vector<FunctionKey>& function_keys() {
+  static const std::vector<FunctionKey> table = {
+      {'P', {"kcuu1"}},          {'N', {"kcud1"}},
+      {'B', {"kcub1"}},          {'F', {"kcuf1"}},
+      {'<', {"khome", "ka1"}},   {'>', {"kend", "kll", "kc1"}},
+      {'V', {"knp", "kb2"}},     {'Z', {"kpp"}},
+      {'C', {"kich1"}},          {'D', {"kdch1"}},
+      {'1', {"kf1"}},            {'2', {"kf2"}},
+      {'3', {"kf3"}},            {'4', {"kf4"}},
+      {'5', {"kf5"}},            {'6', {"kf6"}},
+      {'7', {"kf7"}},            {'8', {"kf8"}},
+      {'9', {"kf9"}},            {'0', {"kf0", "kf10"}},
+  };
+  return table;
+}
+
+// The string of one terminfo capability, through tput; empty when missing.
+std::string terminal_string(const std::string& term, const char* cap) {
+  static std::map<std::string, std::string> cache;
+  std::string key = term + '\0' + cap;
+  auto found = cache.find(key);
+  if (found != cache.end()) return found->second;
+  std::string command = "tput -T '" + term + "' " + cap + " 2>/dev/null";
+  std::string value;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) value.append(buffer, got);
+    if (pclose(pipe) != 0) value.clear();
+  }
+  cache[key] = value;
+  return value;
+}
+
+std::string function_key(char letter, const std::string& term) {
+  for (const FunctionKey& fk : function_keys()) {
+    if (fk.letter != letter) continue;
+    for (const char* cap : fk.caps) {
+      std::string s = terminal_string(term, cap);
+      if (!s.empty()) return s;
+    }
+  }
+  throw std::invalid_argument(std::string("terminal ") + term + " has no key FN" + letter);
+}
+
+// One key at keys[i] (advancing i): a control character or a plain one.
+void one_key(std::string_view keys, size_t& i, bool lower_letters, std::string& out) {
+  char c = keys[i];
+  if (c == '^' && i + 1 < keys.size()) {
+    unsigned char k = static_cast<unsigned char>(keys[i + 1]);
+    out += static_cast<char>(std::toupper(k) ^ 0x40);
+    i += 2;
+    return;
+  }
+  if (lower_letters) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  out += c;
+  i += 1;
+}
+
+std::string hex(unsigned long v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%lx", v);
+  return buffer;
+}
+
+std::string signal_name(int sig) {
+  const char* name = strsignal(sig);
+  return std::to_string(sig) + " (" + (name ? name : "?") + ")";
+}
+
+void write_output(const char* bytes, size_t len, void* user) {
+  // Replies of the emulator (answers to terminal queries) go back to the
+  // program as input.
+  int fd = *static_cast<int*>(user);
+  while (len > 0) {
+    ssize_t done = ::write(fd, bytes, len);
+    if (done <= 0) break;
+    bytes += done;
+    len -= static_cast<size_t>(done);
+  }
+}
+
+}  // namespace
+
+std::string stty_string(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return "tcgetattr failed: " + std::string(std::strerror(errno));
+  std::string s = hex(t.c_iflag) + ':' + hex(t.c_oflag) + ':' + hex(t.c_cflag) + ':' + hex(t.c_lflag);
+  for (int i = 0; i < NCCS; ++i) s += ':' + hex(t.c_cc[i]);
+  return s;
+}
+
+std::string key_bytes(std::string_view keys, const std::string& term) {
+  std::string out;
+  size_t i = 0;
+  while (i < keys.size()) {
+    if (keys.substr(i, 2) == "M-" && i + 2 < keys.size()) {
+      out += '\x1b';
+      i += 2;
+      one_key(keys, i, true, out);
+    } else if (keys.substr(i, 2) == "FN" && i + 2 < keys.size()) {
+      if (keys[i + 2] == '^')
+        throw std::invalid_argument("no terminal sends FN^ keys: " + std::string(keys.substr(i)));
+      out += function_key(keys[i + 2], term);
+      i += 3;
+    } else {
+      one_key(keys, i, false, out);
+    }
+  }
+  return out;
+}
+
+std::string mode_line(const ModeLine& m, int cols) {
+  char fill = m.current ? '=' : ' ';
+  std::string s;
+  s += fill;                          // truncated file
+  s += m.changed ? '*' : fill;        // changed
+  s += fill;                          // narrowed: two marks
+  s += fill;
+  s += " Tarnwright 4.04 ";
+  if (m.first_column > 0) s += "[<" + std::to_string(m.first_column) + "]";
+  s += "(" + m.modes + ") ";
+  s += std::string(2, fill) + " " + m.buffer + " " + std::string(2, fill);
+  if (!m.file.empty()) s += " File: " + m.file + " ";
+  size_t width = static_cast<size_t>(cols);
+  if (s.size() > width) return s.substr(0, width - 1) + "$";
+  return s + std::string(width - s.size(), fill);
+}
+
+bool wait_for_editor(Session& s, Millis timeout) {
+  return s.wait_row(s.rows() - 2, " Tarnwright 4.04 ", timeout);
+}
+
+Session::Session(Options options) : term_(options.term), rows_(options.rows), cols_(options.cols) {
+  char root_template[] = "/tmp/tavik-screen-XXXXXX";
+  if (!mkdtemp(root_template)) throw std::runtime_error("mkdtemp failed");
+  root_ = root_template;
+  dir_ = root_ + "/home";
+  logs_ = root_ + "/logs";
+  fs::create_directory(dir_);
+  fs::create_directory(logs_);
+  for (const auto& [name, content] : options.files) {
+    std::ofstream file(dir_ + "/" + name, std::ios::binary);
+    file << content;
+  }
+
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty failed");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  modes_before_ = stty_string(slave_);
+
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 0);
+  vterm_output_set_callback(vt_, write_output, &master_);
+  vts_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(vts_, 1);
+
+  std::string program = options.program.empty() ? std::string(TAVIK_BINARY) : options.program;
+  std::vector<std::string> argv_text{program};
+  argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
+
+  // The environment: the caller's, less what would let the machine's own
+  // settings in, plus the test's HOME and TERM and the sanitizer logs.
+  std::vector<std::string> env_text;
+  std::string asan = "log_path=" + logs_ + "/asan";
+  std::string ubsan = "log_path=" + logs_ + "/ubsan:print_stacktrace=1";
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    auto is = [&](std::string_view name) { return v.substr(0, name.size() + 1) == std::string(name) + "="; };
+    if (is("HOME") || is("TERM") || is("LINES") || is("COLUMNS") || is("PWD")) continue;
+    if (is("ASAN_OPTIONS")) { asan = std::string(v.substr(13)) + ":" + asan; continue; }
+    if (is("UBSAN_OPTIONS")) { ubsan = std::string(v.substr(14)) + ":" + ubsan; continue; }
+    env_text.emplace_back(v);
+  }
+  env_text.push_back("HOME=" + dir_);
+  env_text.push_back("PWD=" + dir_);
+  env_text.push_back("TERM=" + term_);
+  env_text.push_back("ASAN_OPTIONS=" + asan);
+  env_text.push_back("UBSAN_OPTIONS=" + ubsan);
+
+  std::vector<char*> argv, envp;
+  for (auto& s : argv_text) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (auto& s : env_text) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    // Child: the slave becomes the controlling terminal and stdin, stdout
+    // and stderr. The parent keeps its own copy of the slave open, so its
+    // modes can be read after the child has gone.
+    int fd = dup(slave_);
+    if (login_tty(fd) != 0) _exit(126);
+    if (chdir(dir_.c_str()) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+}
+
+Session::~Session() {
+  if (pid_ > 0 && !exited_) {
+    reap(false);
+    if (!exited_) {
+      killed_ = true;
+      kill(pid_, SIGKILL);
+      reap(true);
+    }
+  }
+  if (report_faults_) {
+    std::string f = faults();
+    if (!f.empty()) ADD_FAILURE() << f << "\nScreen:\n" << dump();
+  }
+  if (vt_) vterm_free(vt_);
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+void Session::reap(bool block) {
+  if (exited_ || pid_ <= 0) return;
+  int status = 0;
+  pid_t got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (got == pid_) {
+    exited_ = true;
+    wait_status_ = status;
+    modes_after_ = stty_string(slave_);
+  }
+}
+
+bool Session::pump(Millis wait) {
+  pollfd p{master_, POLLIN, 0};
+  int ready = poll(&p, 1, static_cast<int>(wait.count()));
+  if (ready <= 0 || !(p.revents & POLLIN)) return false;
+  bool any = false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(master_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    any = true;
+    vterm_input_write(vt_, buffer, static_cast<size_t>(got));
+    if (output_.size() < OUTPUT_KEPT) output_.append(buffer, static_cast<size_t>(got));
+  }
+  return any;
+}
+
+void Session::raw(std::string_view bytes) {
+  // Writes in pieces, reading output in between, so that neither side of
+  // the pty can fill up and block the other.
+  while (!bytes.empty()) {
+    ssize_t done = ::write(master_, bytes.data(), bytes.size());
+    if (done > 0) {
+      bytes.remove_prefix(static_cast<size_t>(done));
+    } else if (errno == EAGAIN || errno == EINTR) {
+      pump(10ms);
+      reap(false);
+      if (exited_) return;
+    } else {
+      ADD_FAILURE() << "write to pty failed: " << std::strerror(errno);
+      return;
+    }
+  }
+}
+
+void Session::type(std::string_view text) { raw(text); }
+
+void Session::keys(std::string_view names) { raw(key_bytes(names, term_)); }
+
+bool Session::wait_for(const std::function<bool()>& condition, Millis timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    while (pump(0ms)) {
+    }
+    if (condition()) return true;
+    reap(false);
+    if (exited_) {
+      while (pump(0ms)) {
+      }
+      return condition();
+    }
+    auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return false;
+    pump(std::min(left, Millis(50)));
+  }
+}
+
+bool Session::wait_row(int r, std::string_view text, Millis timeout) {
+  return wait_for([&] { return row(r).find(text) != std::string::npos; }, timeout);
+}
+
+bool Session::wait_row_is(int r, std::string_view text, Millis timeout) {
+  std::string want(text);
+  while (!want.empty() && want.back() == ' ') want.pop_back();
+  return wait_for([&] { return row_trimmed(r) == want; }, timeout);
+}
+
+bool Session::wait_message(std::string_view text, Millis timeout) {
+  return wait_row_is(rows_ - 1, text, timeout);
+}
+
+bool Session::wait_screen(std::string_view text, Millis timeout) {
+  return wait_for(
+      [&] {
+        for (int r = 0; r < rows_; ++r)
+          if (row(r).find(text) != std::string::npos) return true;
+        return false;
+      },
+      timeout);
+}
+
+bool Session::wait_cursor(Cursor at, Millis timeout) {
+  return wait_for([&] { return cursor() == at; }, timeout);
+}
+
+bool Session::wait_exit(Millis timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    reap(false);
+    if (exited_) break;
+    auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return false;
+    pump(std::min(left, Millis(50)));
+  }
+  while (pump(0ms)) {
+  }
+  return true;
+}
+
+void Session::settle(Millis quiet, Millis timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!pump(quiet)) return;
+  }
+}
+
+std::string Session::row(int r) const {
+  std::string text(static_cast<size_t>(cols_), ' ');
+  if (r < 0 || r >= rows_) return text;
+  for (int c = 0; c < cols_; ++c) {
+    VTermScreenCell cell{};
+    if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) continue;
+    uint32_t ch = cell.chars[0];
+    if (ch == 0 || ch == static_cast<uint32_t>(-1)) continue;
+    text[static_cast<size_t>(c)] = ch < 128 ? static_cast<char>(ch) : '?';
+  }
+  return text;
+}
+
+std::string Session::row_trimmed(int r) const {
+  std::string text = row(r);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+Cursor Session::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.row, pos.col};
+}
+
+bool Session::reverse(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) return false;
+  return cell.attrs.reverse != 0;
+}
+
+std::string Session::dump() const {
+  std::ostringstream out;
+  Cursor at = cursor();
+  for (int r = 0; r < rows_; ++r) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%3d", r);
+    out << number << (reverse(r, 0) ? "#" : "|") << row_trimmed(r) << "\n";
+  }
+  out << "cursor " << at.row << "," << at.col;
+  return out.str();
+}
+
+void Session::resize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  vterm_set_size(vt_, rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+  if (ioctl(master_, TIOCSWINSZ, &ws) != 0) ADD_FAILURE() << "TIOCSWINSZ failed: " << std::strerror(errno);
+}
+
+bool Session::running() {
+  reap(false);
+  return !exited_;
+}
+
+int Session::exit_status() {
+  reap(false);
+  if (!exited_ || !WIFEXITED(wait_status_)) return -1;
+  return WEXITSTATUS(wait_status_);
+}
+
+int Session::term_signal() {
+  reap(false);
+  if (!exited_ || !WIFSIGNALED(wait_status_)) return 0;
+  return WTERMSIG(wait_status_);
+}
+
+std::string Session::read_file(const std::string& name) const {
+  std::ifstream file(dir_ + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string Session::faults() {
+  std::string found;
+  reap(false);
+  if (exited_ && !killed_ && WIFSIGNALED(wait_status_))
+    found += "program died by signal " + signal_name(WTERMSIG(wait_status_)) + "\n";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(logs_, ec)) {
+    std::ifstream file(entry.path());
+    std::ostringstream text;
+    text << file.rdbuf();
+    found += "sanitizer report " + entry.path().filename().string() + ":\n" + text.str() + "\n";
+  }
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    if (output_.find(mark) != std::string::npos)
+      found += std::string("the program printed a sanitizer report (\"") + mark + "\")\n";
+  }
+  return found;
+}
+
+}  // namespace screen

@@ -1,0 +1,166 @@
+// Screen-test harness: runs a program (normally the editor) in a
+// pseudo-terminal of a chosen size and TERM, types keys at it, and keeps a
+// terminal emulator (libvterm) fed with everything it prints, so that a test
+// can read the screen the way a user sees it.
+//
+// Every wait polls the pty with a time-out; nothing sleeps for a fixed time.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace screen {
+
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+
+// Default time-out of every wait; generous, since sanitizer builds are slow.
+inline constexpr Millis WAIT = 5000ms;
+
+struct Options {
+  int rows = 24;
+  int cols = 80;
+  std::string term = "xterm";
+  // Arguments after the program name.
+  std::vector<std::string> args;
+  // Files written into the test's directory before start: {name, content}.
+  std::vector<std::pair<std::string, std::string>> files;
+  // The program to run; empty means the editor (TAVIK_BINARY).
+  std::string program;
+};
+
+struct Cursor {
+  int row = -1;
+  int col = -1;
+  bool operator==(const Cursor&) const = default;
+};
+
+// The terminal-mode words of a termios record in the form `stty -g` prints
+// (hex words separated by colons), so two captures compare as strings.
+std::string stty_string(int fd);
+
+// Converts keys in the editor's key-name notation to the bytes a terminal
+// of type `term` sends for them:
+//   ^C        a control character (^@ is NUL, ^? is delete, ^[ escape);
+//   M-k       escape, then the key k (letters are sent in lower case, so
+//             that escape-O or escape-[ never looks like a function key);
+//   ^Xk       CTRL-X, then the key k;
+//   FNk, FN^k a function key, translated through the terminal's
+//             description (FNP FNN FNB FNF arrows, FN< home, FN> end,
+//             FNV FNZ page down and up, FNC insert, FND delete, FN0-FN9);
+//   anything else stands for itself.
+// Throws std::invalid_argument for a function key the terminal lacks.
+std::string key_bytes(std::string_view keys, const std::string& term);
+
+// What a window's mode line shows, and the text the editor draws for it on
+// a terminal with reverse video, exactly `cols` characters: fill character
+// "=" for the current window, " " for the others.
+struct ModeLine {
+  std::string buffer = "main";
+  std::string file;   // empty: the buffer has no file name
+  std::string modes;  // mode names separated by blanks, e.g. "WRAP"
+  bool current = true;
+  bool changed = false;
+  int first_column = 0;  // sideways scroll of the window
+};
+std::string mode_line(const ModeLine& m, int cols);
+
+class Session;
+
+// The terminal types every editor screen test runs on.
+inline const std::vector<std::string> TERMS = {"xterm", "vt100"};
+
+// Waits until the editor has drawn its first screen: a mode line on the row
+// above the message line. Keys typed before that could reach the terminal
+// while it is still in its normal (line-editing, echoing) modes.
+bool wait_for_editor(Session& s, Millis timeout = WAIT);
+
+class Session {
+ public:
+  explicit Session(Options options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Input.
+  void keys(std::string_view names);  // editor key notation, see key_bytes
+  void type(std::string_view text);   // literal text, byte for byte
+  void raw(std::string_view bytes);   // the same as type; says "bytes"
+
+  // Waits; each returns false (and the screen is left as it was seen) when
+  // the time-out passes or the process exits before the condition holds.
+  bool wait_for(const std::function<bool()>& condition, Millis timeout = WAIT);
+  bool wait_row(int row, std::string_view text, Millis timeout = WAIT);       // row contains text
+  bool wait_row_is(int row, std::string_view text, Millis timeout = WAIT);    // row equals text, right blanks ignored
+  bool wait_message(std::string_view text, Millis timeout = WAIT);            // message line equals text
+  bool wait_screen(std::string_view text, Millis timeout = WAIT);             // some row contains text
+  bool wait_cursor(Cursor at, Millis timeout = WAIT);
+  bool wait_exit(Millis timeout = WAIT);
+  // Reads output until nothing new arrived for `quiet` (at most `timeout`).
+  void settle(Millis quiet = 300ms, Millis timeout = WAIT);
+
+  // The screen as last fed to the emulator.
+  int rows() const { return rows_; }
+  int cols() const { return cols_; }
+  std::string row(int r) const;          // exactly cols() characters
+  std::string row_trimmed(int r) const;  // right blanks removed
+  std::string message() const { return row_trimmed(rows_ - 1); }
+  Cursor cursor() const;
+  bool reverse(int r, int c) const;
+  // The whole screen with row numbers, for failure messages.
+  std::string dump() const;
+
+  // Changes the size of the pty (the kernel signals the program) and of
+  // the emulator.
+  void resize(int rows, int cols);
+
+  // Process state.
+  bool running();
+  // Exit status once exited; -1 while running or when killed by a signal.
+  int exit_status();
+  int term_signal();  // the signal that ended it, 0 for none
+  // Terminal modes before start and after exit (stty -g form).
+  const std::string& modes_before() const { return modes_before_; }
+  const std::string& modes_after() const { return modes_after_; }
+
+  // The test's directory (HOME and current directory of the program).
+  const std::string& dir() const { return dir_; }
+  std::string read_file(const std::string& name) const;
+
+  // Faults found so far: a death by signal, sanitizer reports. The
+  // destructor fails the test with these unless `expect_faults` was called.
+  std::string faults();
+  void expect_faults() { report_faults_ = false; }
+
+ private:
+  bool pump(Millis wait);  // true when bytes arrived
+  void reap(bool block);
+
+  std::string term_;
+  std::string root_;  // holds dir_ and logs_
+  std::string logs_;  // sanitizer log files
+  std::string output_;  // raw output, for the sanitizer scan
+  bool killed_ = false;  // the harness ended the program itself
+  int rows_;
+  int cols_;
+  std::string dir_;
+  int master_ = -1;
+  int slave_ = -1;
+  int pid_ = -1;
+  int wait_status_ = 0;
+  bool exited_ = false;
+  bool report_faults_ = true;
+  std::string modes_before_;
+  std::string modes_after_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* vts_ = nullptr;
+};
+
+}  // namespace screen

@@ -1,0 +1,101 @@
+// Lines longer than the screen: the "$" in the last column and sideways
+// scrolling of the whole window, with "[<" and the first column on the
+// mode line.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+namespace screen {
+namespace {
+
+// A line whose every column can be told apart: "0123456789" repeated.
+std::string digits(size_t length) {
+  std::string s;
+  for (size_t i = 0; i < length; ++i) s += static_cast<char>('0' + i % 10);
+  return s;
+}
+
+// Line 1: 100 characters; line 2: short; line 3: exactly 80 (fits, no
+// "$"); line 4: 81 (one too many).
+const std::string LONG = digits(100);
+const std::string SHORT = "short line";
+const std::string EXACT = digits(80);
+const std::string ONE_OVER = digits(81);
+
+class LongLine : public ::testing::TestWithParam<std::string> {
+ protected:
+  Options options() const {
+    Options o;
+    o.term = GetParam();
+    o.files = {{"long.txt", LONG + "\n" + SHORT + "\n" + EXACT + "\n" + ONE_OVER + "\n"}};
+    o.args = {"long.txt"};
+    return o;
+  }
+  static ModeLine mode(int first_column) {
+    ModeLine m;
+    m.buffer = "long.txt";
+    m.file = "long.txt";
+    m.first_column = first_column;
+    return m;
+  }
+};
+
+TEST_P(LongLine, EndsInDollarInTheLastColumn) {
+  Session s(options());
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(0), 80))) << s.dump();
+  ASSERT_TRUE(s.wait_row_is(0, LONG.substr(0, 79) + "$")) << s.dump();
+  s.settle();
+  EXPECT_EQ(s.row_trimmed(1), SHORT);
+  EXPECT_EQ(s.row_trimmed(2), EXACT);
+  EXPECT_EQ(s.row_trimmed(3), ONE_OVER.substr(0, 79) + "$");
+  EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+}
+
+// The cursor may not stand in the last column: moving to the end of the
+// 100-column line scrolls the window right one column at a time until the
+// cursor is in column 78, so the first column shown is 22.
+TEST_P(LongLine, EndOfLineScrollsTheWindowSideways) {
+  Session s(options());
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(0), 80))) << s.dump();
+  s.keys("^E");
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(22), 80))) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, LONG.substr(22))) << s.dump();
+  s.settle();
+  EXPECT_EQ(s.row_trimmed(1), "");  // the short line lies wholly left of column 22
+  EXPECT_EQ(s.row_trimmed(2), EXACT.substr(22));
+  EXPECT_EQ(s.row_trimmed(3), ONE_OVER.substr(22));
+  EXPECT_TRUE(s.wait_cursor({0, 78})) << s.dump();
+
+  // Back to the line start: the window scrolls back to column 0.
+  s.keys("^A");
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(0), 80))) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, LONG.substr(0, 79) + "$")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, SHORT)) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+}
+
+// Typing past column 78 scrolls by one column per character.
+TEST_P(LongLine, TypingPastTheEdgeScrollsByOne) {
+  Options o;
+  o.term = GetParam();
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  const std::string text = digits(79);
+  s.type(text);
+  ModeLine m;
+  m.changed = true;
+  m.first_column = 1;
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(m, 80))) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, text.substr(1))) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 78})) << s.dump();
+  s.type("ab");
+  m.first_column = 3;
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(m, 80))) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, (text + "ab").substr(3))) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, LongLine, ::testing::ValuesIn(TERMS));
+
+}  // namespace
+}  // namespace screen

@@ -1,0 +1,106 @@
+// A shared test fixture: the editor's global state as start-up leaves it,
+// built through the real buffer and screen code.
+//
+// SetUp creates the buffer "main", the invisible system buffers "[Buffers]",
+// "[Screens]" and "[Undos]", and the screen "MAIN" with one window showing
+// "main", on a 24-row, 80-column terminal (message line on row 23, so the
+// window has 22 text rows). current_buffer, current_window and window_list
+// are set. $popflag is off so list commands show their buffer in a second
+// window instead of drawing a pop-up on the terminal.
+//
+// TearDown frees every screen, window and buffer and restores the settings
+// SetUp changed, so the next test starts clean.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/editor.h"
+#include "display/terminal.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/screen.h"
+#include "text/window.h"
+
+class EditorFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    free_all_buffers_and_screens();
+    saved_term_ = term;
+    saved_popflag_ = popflag;
+    saved_modeflag_ = modeflag;
+    saved_gflags_ = gflags;
+    saved_global_modes_ = global_modes;
+
+    term.max_row = 23;
+    term.last_row = 23;
+    term.max_cols = 80;
+    term.cols = 80;
+    term.row_origin = 0;
+    term.col_origin = 0;
+    popflag = FALSE;
+    modeflag = TRUE;
+    global_modes = 0;
+    init_case_tables();
+
+    main_buffer = find_buffer("main", true, 0);
+    ASSERT_NE(main_buffer, nullptr);
+    for (const char* name : {"[Buffers]", "[Screens]", "[Undos]"})
+      ASSERT_NE(find_buffer(name, true, BF_INVISIBLE), nullptr);
+    Screen* s = create_screen("MAIN", main_buffer);
+    ASSERT_NE(s, nullptr);
+    window_list = s->first_window;
+    current_window = s->first_window;
+    current_buffer = main_buffer;
+  }
+
+  void TearDown() override {
+    free_all_buffers_and_screens();
+    term = saved_term_;
+    popflag = saved_popflag_;
+    modeflag = saved_modeflag_;
+    gflags = saved_gflags_;
+    global_modes = saved_global_modes_;
+  }
+
+  Buffer* main_buffer = nullptr;
+
+ public:
+  // Appends text lines to b (no undo, no change flag). An empty buffer's
+  // saved dot moves onto the first appended line.
+  static void add_lines(Buffer* b, std::initializer_list<std::string_view> lines) {
+    for (std::string_view text : lines) ASSERT_EQ(append_line(b, text), TRUE);
+  }
+
+  // The text lines of b, first to last.
+  static std::vector<std::string> lines_of(const Buffer* b) {
+    std::vector<std::string> out;
+    for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) out.emplace_back(l->view());
+    return out;
+  }
+
+  // The n-th text line of b counted from 0 (the header when past the end).
+  static Line* nth_line(const Buffer* b, int n) {
+    Line* l = b->header->fwd;
+    while (n-- > 0 && l != b->header) l = l->fwd;
+    return l;
+  }
+
+  // The windows of the current screen, top to bottom.
+  static std::vector<Window*> windows() {
+    std::vector<Window*> out;
+    for (Window* w = window_list; w; w = w->chain) out.push_back(w);
+    return out;
+  }
+
+ private:
+  TerminalDriver saved_term_{};
+  int saved_popflag_ = 0;
+  int saved_modeflag_ = 0;
+  int saved_gflags_ = 0;
+  unsigned saved_global_modes_ = 0;
+};

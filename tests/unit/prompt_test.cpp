@@ -1,0 +1,224 @@
+// Prompts on the message line: yes/no, the line reader, the name reader with
+// completion, and the search-prompt form.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/edit_loop.h"
+#include "core/keys.h"
+#include "core/prompt.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "fixture.h"
+#include "script_keys.h"
+
+namespace {
+
+constexpr int ESC = 27;
+constexpr int BS = 8;
+constexpr int CR = 13;
+int ctrl(char c) { return ScriptedKeys::ctrl(c); }
+
+class PromptTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    init_default_bindings();
+    discmd = disinp = TRUE;
+    macro_mode = MACRO_STOP;
+  }
+  void TearDown() override {
+    discmd = disinp = TRUE;
+    macro_mode = MACRO_STOP;
+    init_default_bindings();
+    EditorFixture::TearDown();
+  }
+
+  // read_reply with the keys; the reply comes back in reply_.
+  int reply_to(std::vector<int> typed, int size = 128) {
+    for (int k : typed) keys.add(k);
+    return read_reply("Reply: ", reply_, size);
+  }
+
+  ScriptedKeys keys;
+  std::string reply_;
+};
+
+TEST_F(PromptTest, YesOnlyForLowerAndUpperY) {
+  struct Case {
+    std::vector<int> typed;
+    int answer;
+  };
+  const std::vector<Case> cases = {
+      {{'y'}, TRUE},       {{'Y'}, TRUE},         {{'n'}, FALSE},      {{'N'}, FALSE},
+      {{' '}, FALSE},      {{ESC, 'y'}, FALSE},  // META-y
+      {{ctrl('Y')}, FALSE}, {{ctrl('G')}, ABORT},
+  };
+  for (const Case& c : cases) {
+    for (int k : c.typed) keys.add(k);
+    EXPECT_EQ(ask_yes_no("Leave anyway"), c.answer) << c.typed[0];
+    EXPECT_EQ(last_message, "Leave anyway [y/n]? ");
+  }
+  EXPECT_EQ(keys.unread(), 0u);
+}
+
+TEST_F(PromptTest, ReplyHoldsSizeMinusOneCharacters) {
+  keys.add("abcdefghijkl");
+  EXPECT_EQ(reply_to({CR}, 10), TRUE);
+  EXPECT_EQ(reply_, "abcdefghi");
+}
+
+TEST_F(PromptTest, EmptyRepliesAndCtrlK) {
+  EXPECT_EQ(reply_to({CR}), FALSE);
+  EXPECT_EQ(reply_, "");
+  // CTRL-K empties the reply and succeeds at once.
+  EXPECT_EQ(reply_to({'a', 'b', ctrl('K')}), TRUE);
+  EXPECT_EQ(reply_, "");
+  EXPECT_EQ(keys.unread(), 0u);
+}
+
+TEST_F(PromptTest, AbortKeyAbortsAndStopsTheKeyboardMacro) {
+  macro_mode = MACRO_RECORD;
+  macro_pos = macro_end = 0;
+  EXPECT_EQ(reply_to({'a', 'b', ctrl('G')}), ABORT);
+  EXPECT_EQ(last_message, "[Aborted]");
+  EXPECT_EQ(macro_mode, MACRO_STOP);
+}
+
+TEST_F(PromptTest, QuoteKeyTakesTheNextKeyLiterally) {
+  // ^Q ^G and ^Q ^M go into the reply instead of aborting or ending it.
+  EXPECT_EQ(reply_to({'a', ctrl('Q'), ctrl('G'), ctrl('Q'), CR, 'b', CR}), TRUE);
+  EXPECT_EQ(reply_, "a\a\rb");
+  EXPECT_EQ(last_message, "Reply: a^G<NL>b");
+  // A quoted function key adds its printed name.
+  EXPECT_EQ(reply_to({ctrl('Q'), SPEC | 'P', SPEC | 'N', CR}), TRUE);
+  EXPECT_EQ(reply_, "FNP");
+}
+
+TEST_F(PromptTest, BackspaceRemovesAControlCharacterWhole) {
+  EXPECT_EQ(reply_to({'a', ctrl('Q'), ctrl('A'), 'b', BS, BS, 'c', CR}), TRUE);
+  EXPECT_EQ(reply_, "ac");
+  // "Reply: " is 7 columns; ^A takes two and goes with one backspace.
+  EXPECT_EQ(ScriptedKeys::columns_at_read(), (std::vector<int>{7, 8, 8, 10, 11, 10, 8, 9}));
+  EXPECT_EQ(last_message, "Reply: ac");
+}
+
+TEST_F(PromptTest, BackspaceRemovesACarriageReturnShownAsFourColumns) {
+  EXPECT_EQ(reply_to({'a', ctrl('Q'), CR, 127, CR}), TRUE);
+  EXPECT_EQ(reply_, "a");
+  EXPECT_EQ(ScriptedKeys::columns_at_read(), (std::vector<int>{7, 8, 8, 12, 8}));
+  EXPECT_EQ(last_message, "Reply: a");
+}
+
+TEST_F(PromptTest, CtrlUErasesTheReplyAndFunctionKeysAreIgnored) {
+  EXPECT_EQ(reply_to({'a', 'b', SPEC | 'P', ctrl('U'), 'c', CR}), TRUE);
+  EXPECT_EQ(reply_, "c");
+  EXPECT_EQ(last_message, "Reply: c");
+}
+
+TEST_F(PromptTest, NoEchoWithDisinpOffButTheColumnFollows) {
+  disinp = FALSE;
+  EXPECT_EQ(reply_to({'a', ctrl('Q'), ctrl('A'), BS, CR}), TRUE);
+  EXPECT_EQ(reply_, "a");
+  EXPECT_EQ(ScriptedKeys::columns_at_read(), (std::vector<int>{7, 8, 8, 10, 8}));
+  EXPECT_EQ(last_message, "Reply: ");
+}
+
+TEST_F(PromptTest, NameReaderCompletesAUniqueCommandAtOnce) {
+  keys.add("exit-t ");
+  std::optional<std::string> name = read_name(": ", "", NAME_COMMAND, 128);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, "exit-tavik");
+  EXPECT_EQ(keys.unread(), 0u);
+  keys.add("begin-m\t");
+  EXPECT_EQ(read_command_name(": "), begin_macro);
+}
+
+TEST_F(PromptTest, AmbiguousCompletionListsTheCandidates) {
+  keys.add("e ");
+  keys.add("xit-tavik\r");
+  std::optional<std::string> name = read_name(": ", "", NAME_COMMAND, 128);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, "exit-tavik");
+  Buffer* list = find_buffer("[Completion list]", false, 0);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> expected;
+  for (const CommandEntry& e : command_table())
+    if (e.name.substr(0, 1) == "e") expected.emplace_back(e.name);
+  ASSERT_GE(expected.size(), 2u);
+  EXPECT_EQ(lines_of(list), expected);
+}
+
+TEST_F(PromptTest, BufferNamesCompleteToTheCommonPart) {
+  ASSERT_NE(find_buffer("alpha-one", true, 0), nullptr);
+  ASSERT_NE(find_buffer("alpha-two", true, 0), nullptr);
+  // "al" grows to "alpha-" and stops; "o" then completes the whole name.
+  keys.add("al\to\t");
+  std::optional<std::string> name = read_name("Use buffer", "", NAME_BUFFER, 128);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, "alpha-one");
+  EXPECT_EQ(lines_of(find_buffer("[Completion list]", false, 0)),
+            (std::vector<std::string>{"alpha-one", "alpha-two"}));
+  EXPECT_EQ(keys.unread(), 0u);
+}
+
+TEST_F(PromptTest, ABareReturnTakesTheDefault) {
+  keys.add(CR);
+  std::optional<std::string> name = read_name("Use buffer", "main", NAME_BUFFER, 128);
+  EXPECT_EQ(last_message, "Use buffer[main]: ");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, "main");
+  keys.add("ma\r");
+  EXPECT_EQ(read_buffer_name("Use buffer", "main", false), nullptr);  // no buffer "ma"
+  keys.add(CR);
+  EXPECT_EQ(read_buffer_name("Use buffer", "main", false), main_buffer);
+}
+
+TEST_F(PromptTest, NameReaderEditingAndLimits) {
+  // Backspace on an empty reply does nothing; blanks never enter a name.
+  keys.add({BS, 127, 'a', 'b', BS, 'c', ctrl('A'), '\r'});
+  EXPECT_EQ(read_name("Name", "", NAME_BUFFER, 128), std::optional<std::string>("ac"));
+  keys.add("abcdefg\r");
+  EXPECT_EQ(read_name("Name", "", NAME_BUFFER, 5), std::optional<std::string>("abcde"));
+  // No reply is longer than 255 characters, whatever the caller asks for.
+  keys.add(std::string(300, 'x'));
+  keys.add(CR);
+  std::optional<std::string> name = read_name("Name", "", NAME_BUFFER, 1000);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->size(), 255u);
+  keys.add({'a', ctrl('G')});
+  EXPECT_EQ(read_name("Name", "", NAME_BUFFER, 128), std::nullopt);
+  EXPECT_EQ(last_message, "[Aborted]");
+}
+
+TEST_F(PromptTest, UnknownCommandNameGivesNull) {
+  keys.add("no-such-command\r");
+  EXPECT_EQ(read_command_name(": "), nullptr);
+}
+
+TEST_F(PromptTest, SearchPromptShowsDefaultAndTerminator) {
+  EXPECT_EQ(prompt_with_terminator("Search ", "abc", CTRL | '['), 20);
+  EXPECT_EQ(last_message, "Search [abc]<META>: ");
+  EXPECT_EQ(prompt_with_terminator("Search ", "", CTRL | 'M'), 13);
+  EXPECT_EQ(last_message, "Search <NL>: ");
+  prompt_with_terminator("Search ", "a\rb", CTRL | 'S');
+  EXPECT_EQ(last_message, "Search [a<NL>b]<^S>: ");
+  discmd = FALSE;
+  EXPECT_EQ(prompt_with_terminator("Search ", "abc", CTRL | '['), 0);
+}
+
+TEST_F(PromptTest, ShowTextCutsAtTheLimit) {
+  message("");
+  EXPECT_EQ(show_text("abcdef", 0, 4), 5);
+  EXPECT_EQ(last_message, "abcd$");
+  message("");
+  EXPECT_EQ(show_text("abcd", 0, 4), 4);  // nothing is cut: no "$"
+  EXPECT_EQ(last_message, "abcd");
+  message("");
+  EXPECT_EQ(show_text("\x01\x7f\r", 0, 64), 8);
+  EXPECT_EQ(last_message, "^A^?<NL>");
+}
+
+}  // namespace
