@@ -54,7 +54,7 @@ int indentation_column(const Line* line) {
 // Inserts blanks that indent to column from column 0: tabs and spaces, or
 // only spaces when $hardtab is 0.
 int insert_indentation(int column) {
-  if (hardtab == 0) return insert_chars(column, ' ');
+  if (hardtab <= 0) return insert_chars(column, ' ');
   int status = insert_chars(column / hardtab, '\t');
   if (status != TRUE) return status;
   return insert_chars(column % hardtab, ' ');
@@ -112,7 +112,7 @@ int handle_tab(int, int n) {
     softtab = n;  // 0 returns to real tabs
     return TRUE;
   }
-  if (softtab == 0) return insert_chars(1, '\t');
+  if (softtab <= 0) return insert_chars(1, '\t');
   return insert_chars(softtab - dot_column(false) % softtab, ' ');
 }
 

@@ -104,8 +104,10 @@ void to_paragraph_end() {
 // Moves to the first word of the previous paragraph.
 void to_paragraph_start() {
   Window* w = current_window;
-  while (!dot_in_word())
-    if (backward_character(FALSE, 1) != TRUE) break;
+  // Step back first: from the first word of a paragraph this reaches the
+  // paragraph before it.
+  bool moved = backward_character(FALSE, 1) == TRUE;
+  while (moved && !dot_in_word()) moved = backward_character(FALSE, 1) == TRUE;
   w->dot_offset = 0;
   // The lead test looks at the line itself (it starts the paragraph); the
   // formatter test at the line above (a formatter line is not part of it).

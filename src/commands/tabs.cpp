@@ -109,13 +109,13 @@ int convert_lines(int n, int (*convert)()) {
 
 int detab_lines(int n) {
   if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
-  if (hardtab == 0) return FALSE;
+  if (hardtab <= 0) return FALSE;
   return convert_lines(n, detab_dot_line);
 }
 
 int entab_lines(int n) {
   if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
-  if (hardtab == 0) return FALSE;
+  if (hardtab <= 0) return FALSE;
   return convert_lines(n, entab_dot_line);
 }
 

@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/named_commands.h"
 #include "text/screen.h"
 #include "text/window.h"
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr std::array commands = {
     CommandEntry{"abort-command", abort_command},
+    CommandEntry{"add-global-mode", add_global_mode},
+    CommandEntry{"add-mode", add_mode},
     CommandEntry{"apropos", apropos},
     CommandEntry{"backward-character", backward_character},
     CommandEntry{"begin-macro", begin_macro},
@@ -34,9 +37,13 @@ constexpr std::array commands = {
     CommandEntry{"ctlx-prefix", ctlx_prefix},
     CommandEntry{"cycle-screens", cycle_screens},
     CommandEntry{"delete-blank-lines", delete_blank_lines},
+    CommandEntry{"delete-buffer", delete_buffer},
+    CommandEntry{"delete-global-mode", delete_global_mode},
+    CommandEntry{"delete-mode", delete_mode},
     CommandEntry{"delete-next-character", delete_next_character},
     CommandEntry{"delete-other-windows", delete_other_windows},
     CommandEntry{"delete-previous-character", delete_previous_character},
+    CommandEntry{"delete-screen", delete_screen},
     CommandEntry{"delete-window", delete_window},
     CommandEntry{"describe-bindings", describe_bindings},
     CommandEntry{"describe-key", describe_key},
@@ -46,6 +53,7 @@ constexpr std::array commands = {
     CommandEntry{"exchange-point-and-mark", exchange_point_and_mark},
     CommandEntry{"execute-macro", execute_macro},
     CommandEntry{"exit-tavik", exit_tavik},
+    CommandEntry{"find-screen", find_screen},
     CommandEntry{"forward-character", forward_character},
     CommandEntry{"goto-line", goto_line},
     CommandEntry{"goto-mark", goto_mark},
@@ -61,6 +69,7 @@ constexpr std::array commands = {
     CommandEntry{"meta-prefix", meta_prefix},
     CommandEntry{"move-window-down", move_window_down},
     CommandEntry{"move-window-up", move_window_up},
+    CommandEntry{"name-buffer", name_buffer},
     CommandEntry{"newline", newline},
     CommandEntry{"newline-and-indent", newline_and_indent},
     CommandEntry{"next-buffer", next_buffer},
@@ -70,6 +79,7 @@ constexpr std::array commands = {
     CommandEntry{"nop", nop_command},
     CommandEntry{"open-line", open_line},
     CommandEntry{"overwrite-string", overwrite_string},
+    CommandEntry{"pop-buffer", pop_buffer},
     CommandEntry{"previous-line", previous_line},
     CommandEntry{"previous-page", previous_page},
     CommandEntry{"previous-window", previous_window},
@@ -77,11 +87,13 @@ constexpr std::array commands = {
     CommandEntry{"quote-character", quote_character},
     CommandEntry{"redraw-display", redraw_display},
     CommandEntry{"remove-mark", remove_mark},
+    CommandEntry{"rename-screen", rename_screen},
     CommandEntry{"resize-window", resize_window},
     CommandEntry{"restore-window", restore_window},
     CommandEntry{"save-window", save_window},
     CommandEntry{"scroll-next-down", scroll_next_down},
     CommandEntry{"scroll-next-up", scroll_next_up},
+    CommandEntry{"select-buffer", select_buffer},
     CommandEntry{"set-mark", set_mark},
     CommandEntry{"shrink-window", shrink_window},
     CommandEntry{"split-current-window", split_current_window},

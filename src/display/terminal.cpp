@@ -204,6 +204,11 @@ int size_from(const char* env_name, const char* cap) {
 // ---- the operations ---------------------------------------------------------
 
 int tc_flush() {
+  // Nothing reaches the terminal before it is opened (or after it is closed).
+  if (!driver_open) {
+    output_fill = 0;
+    return 0;
+  }
   bool ok = write_all(term_output_fd, output_buffer, static_cast<std::size_t>(output_fill));
   output_fill = 0;
   return ok ? 0 : 1;

@@ -331,7 +331,7 @@ bool Session::wait_for(const std::function<bool()>& condition, Millis timeout) {
       }
       return condition();
     }
-    auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<Millis>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) return false;
     pump(std::min(left, Millis(50)));
   }
@@ -370,7 +370,7 @@ bool Session::wait_exit(Millis timeout) {
   for (;;) {
     reap(false);
     if (exited_) break;
-    auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::ceil<Millis>(deadline - std::chrono::steady_clock::now());
     if (left <= 0ms) return false;
     pump(std::min(left, Millis(50)));
   }

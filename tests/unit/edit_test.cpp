@@ -83,6 +83,12 @@ TEST_F(EditTest, BufferPositionCountsLinesColumnsAndCharacters) {
   EXPECT_EQ(last_message, "Line 4/4 Col 0/0 Char 9/9 (100%) char = 0xD");
 }
 
+TEST_F(EditTest, BufferPositionShowsAHighByteAsSigned) {
+  load({"\xe9"}, 0, 0);
+  EXPECT_EQ(run(buffer_position), TRUE);
+  EXPECT_EQ(last_message, "Line 1/2 Col 0/1 Char 0/2 (0%) char = 0x-17");
+}
+
 TEST_F(EditTest, TransposeCharacters) {
   struct Case {
     std::string text;
@@ -153,6 +159,28 @@ TEST_F(EditTest, NewlineBreaksNTimes) {
   EXPECT_EQ(text(), (Lines{"ab", "", "cd"}));
   EXPECT_EQ(dot_index(), 2);
   EXPECT_EQ(run(newline, TRUE, -1), FALSE);
+}
+
+int wrap_calls = 0;
+int count_wrap(int, int) {
+  ++wrap_calls;
+  return TRUE;
+}
+
+TEST_F(EditTest, NewlinePastTheFillColumnRunsTheWrapHook) {
+  const KeyBinding saved = wrap_hook;
+  wrap_hook = KeyBinding{0, BIND_COMMAND, count_wrap, nullptr};
+  wrap_calls = 0;
+  fillcol = 3;
+  main_buffer->modes |= MD_WRAP;
+  load({"abcdef"}, 0, 3);  // at the fill column: no wrap
+  EXPECT_EQ(run(newline), TRUE);
+  EXPECT_EQ(wrap_calls, 0);
+  load({"ghijk"}, 2, 4);
+  EXPECT_EQ(run(newline), TRUE);  // column 4 is beyond the fill column
+  EXPECT_EQ(wrap_calls, 1);
+  EXPECT_EQ(text(), (Lines{"abc", "def", "ghij", "k"}));
+  wrap_hook = saved;
 }
 
 TEST_F(EditTest, NewlineAndIndentCopiesTheIndentation) {

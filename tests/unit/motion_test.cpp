@@ -253,3 +253,58 @@ TEST_F(MotionTest, LineAndFileEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+class ParagraphTest : public CommandFixture {
+ protected:
+  void SetUp() override {
+    CommandFixture::SetUp();
+    load({"First para line one", "line two.", "", "Second para", "  indented starts one", "end"});
+  }
+};
+
+TEST_F(ParagraphTest, NextParagraphEndsBeforeBlankAndIndentedLines) {
+  EXPECT_EQ(run(next_paragraph), TRUE);
+  EXPECT_EQ(dot_index(), 1);
+  EXPECT_EQ(dot_offset(), 9);
+  EXPECT_EQ(run(next_paragraph), TRUE);
+  EXPECT_EQ(dot_index(), 3);
+  EXPECT_EQ(dot_offset(), 11);
+  EXPECT_EQ(run(next_paragraph, TRUE, INT_MAX), TRUE);  // the last paragraph
+  EXPECT_EQ(dot_index(), 5);
+  EXPECT_EQ(dot_offset(), 3);
+}
+
+TEST_F(ParagraphTest, PreviousParagraphEndsOnTheFirstWord) {
+  put_dot(5, 3);
+  EXPECT_EQ(run(previous_paragraph), TRUE);
+  EXPECT_EQ(dot_index(), 4);
+  EXPECT_EQ(dot_offset(), 2);  // the indented line starts it
+  EXPECT_EQ(run(previous_paragraph), TRUE);
+  EXPECT_EQ(dot_index(), 3);
+  EXPECT_EQ(dot_offset(), 0);
+  EXPECT_EQ(run(previous_paragraph), TRUE);  // the first paragraph of the buffer
+  EXPECT_EQ(dot_index(), 0);
+  EXPECT_EQ(dot_offset(), 0);
+  EXPECT_EQ(run(previous_paragraph, TRUE, -1), TRUE);  // negative: forward
+  EXPECT_EQ(dot_index(), 1);
+  EXPECT_EQ(run(previous_paragraph, TRUE, INT_MAX), TRUE);
+  EXPECT_EQ(dot_index(), 0);
+  EXPECT_EQ(dot_offset(), 0);
+}
+
+TEST_F(ParagraphTest, FormatterLinesEndParagraphs) {
+  clear_text();
+  fmtlead = ".";
+  load({"text one", ".br", "text two"}, 0, 0);
+  EXPECT_EQ(run(next_paragraph), TRUE);
+  EXPECT_EQ(dot_index(), 0);
+  EXPECT_EQ(dot_offset(), 8);
+  put_dot(2, 4);
+  EXPECT_EQ(run(previous_paragraph), TRUE);  // the line above is a formatter line
+  EXPECT_EQ(dot_index(), 2);
+  EXPECT_EQ(dot_offset(), 0);
+}
+
+}  // namespace

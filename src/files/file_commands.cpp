@@ -1,0 +1,475 @@
+// The file commands: reading files into buffers, inserting, finding and
+// viewing files, writing, appending and saving buffers, renaming a buffer's
+// file and listing a directory.
+#include "files/file_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "core/edit_loop.h"
+#include "core/editor.h"
+#include "core/prompt.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "display/terminal.h"
+#include "files/directory.h"
+#include "files/fileio.h"
+#include "files/names.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/screen.h"
+#include "text/undo.h"
+#include "text/window.h"
+
+int newscreen = FALSE;
+
+namespace {
+
+// Nothing typed is taken while a file is read or written.
+void close_keyboard() {
+  if (term.close_keyboard) term.close_keyboard();
+}
+void open_keyboard() {
+  if (term.open_keyboard) term.open_keyboard();
+}
+
+bool name_too_long(std::string_view name) {
+  if (name.size() <= FILE_NAME_MAX) return false;
+  message("File name too long");
+  return true;
+}
+
+void link_before(Line* line, Line* before) {
+  line->fwd = before;
+  line->bwd = before->bwd;
+  before->bwd->fwd = line;
+  before->bwd = line;
+}
+
+// A Line holding exactly the bytes just read; nullptr when memory is short.
+Line* line_from_file(int32_t length) {
+  Line* line = line_alloc(length);
+  if (line) std::memcpy(line->text(), file_line_text(), static_cast<std::size_t>(length));
+  return line;
+}
+
+// Reads the open file's lines and links each before `before`. Returns the
+// status that stopped the read (FILE_EOF, FILE_ERROR, FILE_NO_MEMORY) and
+// counts lines and bytes (each line end counting one).
+struct ReadResult {
+  int status = FILE_EOF;
+  long lines = 0;
+  int64_t bytes = 0;
+  Line* first = nullptr;
+};
+ReadResult read_lines_before(Line* before, int64_t byte_limit) {
+  ReadResult r;
+  int32_t length = 0;
+  while ((r.status = file_get_line(length)) == FILE_OK) {
+    if (r.bytes + length + 1 > byte_limit) {
+      r.status = FILE_NO_MEMORY;
+      break;
+    }
+    Line* line = line_from_file(length);
+    if (!line) {
+      r.status = FILE_NO_MEMORY;
+      break;
+    }
+    link_before(line, before);
+    if (!r.first) r.first = line;
+    ++r.lines;
+    r.bytes += length + 1;
+  }
+  return r;
+}
+
+// "[Read 3 lines]", "[I/O ERROR, Read 1 line]", "[OUT OF MEMORY, Inserted 0 line]".
+std::string count_message(int status, std::string_view verb, long lines) {
+  std::string text = "[";
+  if (status == FILE_ERROR) text += "I/O ERROR, ";
+  if (status == FILE_NO_MEMORY) text += "OUT OF MEMORY, ";
+  text += verb;
+  text += ' ';
+  text += std::to_string(lines);
+  text += lines > 1 ? " lines]" : " line]";
+  return text;
+}
+
+// Why a file that exists could not be opened; "[New file]"-style messages
+// are only for files that are really missing.
+bool file_missing() { return file_open_errno() == ENOENT || file_open_errno() == ENOTDIR; }
+
+void show_cannot_read() { message("Cannot read file: %s", std::strerror(file_open_errno())); }
+
+// Every window showing b goes to its first line, with no marks.
+void reset_windows_on(Buffer* b) {
+  Line* first = b->header->fwd;
+  for_each_window([&](Window* w) {
+    if (w->shown_buffer != b) return;
+    w->top_line = w->dot_line = first;
+    w->dot_offset = 0;
+    w->mark_line.fill(nullptr);
+    w->mark_offset.fill(0);
+    w->redisplay |= WF_HARD | WF_MODE;
+  });
+  b->dot_line = first;
+  b->dot_offset = 0;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The visible buffer that visits the file: by exact name first, then by
+// device and inode, so that ./a, a and a link to a are one file.
+Buffer* visiting_buffer(std::string_view file_name) {
+  for (Buffer* b = buffer_list; b; b = b->chain)
+    if (!(b->buffer_flags & BF_INVISIBLE) && b->file_name == file_name) return b;
+  struct stat target{};
+  if (::stat(std::string(file_name).c_str(), &target) != 0) return nullptr;
+  for (Buffer* b = buffer_list; b; b = b->chain) {
+    if ((b->buffer_flags & BF_INVISIBLE) || b->file_name.empty()) continue;
+    struct stat st{};
+    if (::stat(b->file_name.c_str(), &st) == 0 && same_file(st, target)) return b;
+  }
+  return nullptr;
+}
+
+// Puts dot's line in the middle of the current window.
+void centre_dot_line() {
+  Window* w = current_window;
+  const Buffer* b = w->shown_buffer;
+  Line* line = w->dot_line;
+  for (int i = 0; i < w->rows / 2 && line->bwd != b->header && line != b->header->fwd; ++i)
+    line = line->bwd;
+  w->top_line = line;
+  w->redisplay |= WF_HARD | WF_MODE;
+}
+
+// The name for a new buffer visiting file_name. nullopt when the user
+// aborted the question.
+std::optional<std::string> new_buffer_name(std::string_view file_name) {
+  std::string name = make_buffer_name(file_name);
+  while (find_buffer(name, false, 0)) {
+    make_unique_name(name);
+    if (running_command_line) continue;
+    std::string reply;
+    int status = read_reply("Buffer name[" + name + "]: ", reply, static_cast<int>(BUFFER_NAME_MAX));
+    if (status == ABORT) return std::nullopt;
+    if (reply.empty()) {
+      name = make_buffer_name(file_name);
+      make_unique_name(name);
+    } else {
+      name = reply;
+    }
+  }
+  return name;
+}
+
+bool path_exists(std::string_view name) {
+  struct stat st{};
+  return ::lstat(std::string(name).c_str(), &st) == 0;
+}
+
+// The file-name prompt of the file commands: read_name with completion and
+// the current buffer's file name as default. nullopt for an aborted or
+// empty answer.
+std::optional<std::string> ask_file_name(std::string_view prompt) {
+  std::string_view default_name = current_buffer ? std::string_view(current_buffer->file_name) : "";
+  std::optional<std::string> answer =
+      read_name(prompt, default_name, NAME_FILE, static_cast<int>(FILE_NAME_MAX) + 1);
+  if (!answer || answer->empty()) return std::nullopt;
+  return answer;
+}
+
+// After a write: a narrowed buffer still differs from its file (the file has
+// only the visible part), so it stays changed.
+void mark_written(Buffer* b) {
+  if (!(b->buffer_flags & BF_NARROWED)) b->buffer_flags &= ~BF_CHANGED;
+  mark_mode_lines();
+}
+
+}  // namespace
+
+// ---- routines -------------------------------------------------------------------
+
+int read_in(std::string_view file_name, bool lock) {
+  if (name_too_long(file_name)) return FALSE;
+  // File locking goes here: lock_file when lock is set; a refused lock
+  // gives the buffer VIEW mode at the end.
+  (void)lock;
+  Buffer* b = current_buffer;
+  int status = clear_buffer(b);
+  if (status != TRUE) return status;
+  b->buffer_flags &= ~(BF_INVISIBLE | BF_CHANGED | BF_TRUNCATED);
+  b->file_name = std::string(file_name);
+  b->crlf = b->cr_only = b->unended_last = false;
+  run_binding(read_hook, FALSE, 1);
+  // Resetting the cipher key of CRYPT buffers goes here.
+
+  close_keyboard();
+  bool opened = file_open_read(file_name) == FILE_OK;
+  ReadResult r;
+  if (!opened) {
+    if (file_missing()) {
+      message("[New file]");
+    } else {
+      show_cannot_read();
+      b->modes |= MD_VIEW;  // its text is not here: saving it would destroy the file
+      mark_mode_lines();
+    }
+  } else {
+    message("[Reading file]");
+    r = read_lines_before(b->header, INT64_MAX);
+    const LineEnds ends = file_line_ends();
+    file_close();
+    if (r.status == FILE_EOF) {
+      b->crlf = ends.crlf > 0 && ends.lf == 0 && ends.cr == 0;
+      b->cr_only = ends.cr > 0 && ends.lf == 0 && ends.crlf == 0;
+      b->unended_last = ends.last_unterminated;
+    } else {
+      b->buffer_flags |= BF_TRUNCATED;
+    }
+    if (r.status != FILE_ERROR && ::access(b->file_name.c_str(), W_OK) != 0) b->modes |= MD_VIEW;
+    message("%s", count_message(r.status, "Read", r.lines).c_str());
+    update_display(false);
+  }
+  open_keyboard();
+  reset_windows_on(b);
+  return opened && r.status != FILE_ERROR ? TRUE : FALSE;
+}
+
+int find_file_buffer(std::string_view file_name, bool lock) {
+  if (name_too_long(file_name)) return FALSE;
+  if (Buffer* old = visiting_buffer(file_name)) {
+    switch_to_buffer(old);
+    centre_dot_line();
+    message("[Old buffer]");
+    return TRUE;
+  }
+  std::optional<std::string> name = new_buffer_name(file_name);
+  if (!name) return ABORT;
+  Buffer* b = find_buffer(*name, true, 0);
+  if (!b) {
+    message("Cannot create buffer");
+    return FALSE;
+  }
+  if (newscreen) {
+    Screen* s = find_screen_by_name(b->buffer_name);
+    if (!s) s = create_screen(b->buffer_name, b);
+    if (s) select_screen(s, false);
+  }
+  switch_to_buffer(b);
+  return read_in(file_name, lock);
+}
+
+int insert_file_text(std::string_view file_name) {
+  if (name_too_long(file_name)) return FALSE;
+  Buffer* b = current_buffer;
+  Window* w = current_window;
+  b->buffer_flags |= BF_CHANGED;
+  b->buffer_flags &= ~BF_INVISIBLE;
+  if (file_open_read(file_name) != FILE_OK) {
+    if (file_missing())
+      message("[No such file]");
+    else
+      show_cannot_read();
+    return FALSE;
+  }
+  message("[Inserting file]");
+  // Resetting the cipher key of CRYPT buffers goes here.
+
+  // The lines go in front of the dot line, as if their text (each line end a
+  // carriage return) were inserted at its start; one undo entry, recorded
+  // at the first new line, covers them all.
+  Line* at = w->dot_line;
+  ReadResult r = read_lines_before(at, INT_MAX);
+  file_close();
+  if (r.first) {
+    w->dot_line = r.first;
+    w->dot_offset = 0;
+    record_undo(UNDO_ISTR, static_cast<int>(r.bytes), 0);
+    mark_buffer_changed(WF_HARD);
+  }
+  message("%s", count_message(r.status, "Inserted", r.lines).c_str());
+  if (r.status == FILE_ERROR || r.status == FILE_NO_MEMORY) b->buffer_flags |= BF_TRUNCATED;
+  w->redisplay |= WF_HARD | WF_MODE;
+  w->dot_line = at;
+  w->dot_offset = 0;
+  save_window_into_buffer(w, b);
+  return r.status == FILE_ERROR ? FALSE : TRUE;
+}
+
+int write_out(std::string_view file_name, std::string_view mode) {
+  if (name_too_long(file_name)) return FALSE;
+  run_binding(write_hook, FALSE, 1);
+  Buffer* b = current_buffer;
+  // Resetting the cipher key of CRYPT buffers goes here.
+  close_keyboard();
+  std::string line_end = line_end_for(b->crlf, b->cr_only);
+  bool safe = ssave && mode == "w";
+  bool in_place = false;  // an existing file written in place instead of replaced
+  if (safe) {
+    ReplaceStatus r = file_open_replacement(file_name, line_end);
+    if (r == REPLACE_ERROR) {
+      open_keyboard();
+      return FALSE;
+    }
+    if (r == REPLACE_IN_PLACE) {
+      safe = false;
+      in_place = path_exists(file_name);
+    }
+  }
+  if (!safe && file_open_write(file_name, mode, line_end) != FILE_OK) {
+    open_keyboard();
+    return FALSE;
+  }
+
+  message("[Writing...]");
+  // The last line goes out without a line end when the file had none there
+  // (unless narrowing hides the file's real last line).
+  Line* open_last = b->unended_last && !b->narrow_bottom ? b->header->bwd : nullptr;
+  long count = 0;
+  int status = FILE_OK;
+  for (Line* l = b->header->fwd; l != b->header; l = l->fwd) {
+    status = file_put_line(l->view(), l != open_last);
+    if (status != FILE_OK) break;
+    ++count;
+  }
+  if (status == FILE_OK)
+    status = safe ? file_commit_replacement() : file_close();
+  else
+    file_close();  // a safe save is abandoned: its new file goes
+  open_keyboard();
+  if (status != FILE_OK) {
+    if (in_place) message("%s (file written in place)", last_message.c_str());
+    return FALSE;
+  }
+  message("%s", count_message(FILE_EOF, "Wrote", count).c_str());
+  return TRUE;
+}
+
+// ---- commands -------------------------------------------------------------------
+
+int read_file(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  std::optional<std::string> name = ask_file_name("Read file");
+  if (!name) return FALSE;
+  return read_in(*name, true);
+}
+
+int insert_file(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  std::optional<std::string> name = ask_file_name("Insert file");
+  if (!name) return FALSE;
+  Line* before = current_window->dot_line->bwd;
+  int status = insert_file_text(*name);
+  if (yankflag) {
+    current_window->dot_line = before->fwd;
+    current_window->dot_offset = 0;
+    current_window->redisplay |= WF_MOVE;
+  }
+  return status;
+}
+
+int find_file(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  std::optional<std::string> name = ask_file_name("Find file");
+  if (!name) return FALSE;
+  return find_file_buffer(*name, true);
+}
+
+int view_file(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  std::optional<std::string> name = ask_file_name("View file");
+  if (!name) return FALSE;
+  int status = find_file_buffer(*name, false);
+  if (status == TRUE) {
+    current_buffer->modes |= MD_VIEW;
+    mark_mode_lines();
+  }
+  return status;
+}
+
+int write_file(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  std::optional<std::string> name = ask_file_name("Write file");
+  if (!name) return FALSE;
+  int status = write_out(*name, "w");
+  if (status == TRUE) {
+    current_buffer->file_name = *name;
+    mark_written(current_buffer);
+  }
+  return status;
+}
+
+int append_file(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  std::optional<std::string> name = ask_file_name("Append file");
+  if (!name) return FALSE;
+  int status = write_out(*name, "a");
+  if (status == TRUE) mark_written(current_buffer);
+  return status;
+}
+
+int save_file(int, int) {
+  Buffer* b = current_buffer;
+  if (b->modes & MD_VIEW) return refuse_in_view_mode();
+  if (!(b->buffer_flags & BF_CHANGED)) return TRUE;
+  if (b->file_name.empty()) {
+    message("No file name");
+    return FALSE;
+  }
+  for (auto [flag, question] : {std::pair{BF_TRUNCATED, "Truncated file..write it out"},
+                                std::pair{BF_NARROWED, "Narrowed Buffer..write it out"}}) {
+    if ((b->buffer_flags & flag) && ask_yes_no(question) != TRUE) {
+      message("[Aborted]");
+      return FALSE;
+    }
+  }
+  int status = write_out(b->file_name, "w");
+  if (status == TRUE) mark_written(b);
+  return status;
+}
+
+int change_file_name(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  std::string reply;
+  // Room for one character more than a file name may hold, so that a longer
+  // name is refused instead of silently cut.
+  int status = read_reply("Name: ", reply, static_cast<int>(FILE_NAME_MAX) + 2);
+  if (status == ABORT) return ABORT;
+  if (name_too_long(reply)) return FALSE;
+  current_buffer->file_name = status == TRUE ? reply : std::string();
+  mark_mode_lines();
+  current_buffer->modes &= ~MD_VIEW;
+  return TRUE;
+}
+
+int show_files(int, int) {
+  std::string reply;
+  if (read_reply("Directory to show: ", reply, 127) == ABORT) return ABORT;
+  Buffer* list = find_buffer("File List", true, BF_INVISIBLE);
+  if (!list || clear_buffer(list) != TRUE) {
+    message("Can not display file list");
+    return FALSE;
+  }
+  message("[Building File List]");
+  for (const char* name = dir_first(reply); name; name = dir_next()) {
+    if (append_line(list, name) != TRUE) {
+      dir_close();
+      return FALSE;
+    }
+  }
+  dir_close();
+  show_list_buffer(list);
+  erase_message();
+  return TRUE;
+}
