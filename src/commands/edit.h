@@ -61,26 +61,51 @@ int trim_lines(int n);
 
 // ---- commands ----------------------------------------------------------------
 
+// buffer-position: "Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x" for
+// dot (the character as a signed byte, 13 at a line end). TRUE.
 int buffer_position(int f, int n);
+// transpose-characters: swaps the character before dot with the one under
+// it, or the two before dot at the end of a line; dot stays. FALSE when
+// fewer than two characters are there.
 int transpose_characters(int f, int n);
+// quote-character: reads a key and inserts it n times literally (a function
+// or mouse key as its name). FALSE for n < 0.
 int quote_character(int f, int n);
+// handle-tab: n > 1 or n = 0 sets $softtab; otherwise inserts a tab, or with
+// $softtab the spaces up to its next stop. FALSE for n < 0.
 int handle_tab(int f, int n);
-int detab_region(int f, int n);
-int entab_region(int f, int n);
-int trim_region(int f, int n);
+// newline, open-line: n line breaks, dot after them / in front of them.
+// newline with n = 1 in CMODE is c_newline; past $fillcol in WRAP mode it
+// first runs $wraphook. FALSE for n < 0.
 int open_line(int f, int n);
 int newline(int f, int n);
+// delete-blank-lines: removes the empty lines around dot, keeping the
+// non-empty line above them (or the first line of the buffer). TRUE when
+// there is nothing to delete.
 int delete_blank_lines(int f, int n);
+// newline-and-indent: n times a line break followed by the dot line's
+// indentation (tabs and spaces, only spaces with $hardtab 0).
 int newline_and_indent(int f, int n);
+// delete-next-character, delete-previous-character: n characters, a
+// negative n the other way; with an argument into the kill ring.
 int delete_next_character(int f, int n);
 int delete_previous_character(int f, int n);
-// Kills the rest of the line (or its line end), the text before dot (n = 0),
-// n whole lines from dot (n > 0) or -n lines before dot (n < 0) into the kill
-// ring, appending to the previous kill when the last command killed too.
-// FALSE with nothing killed when the lines run out.
+// kill-to-end-of-line: the rest of the line (or its line end), the text
+// before dot (n = 0), n whole lines from dot (n > 0) or -n lines before dot
+// (n < 0), into the kill ring; appends to the previous kill when the last
+// command killed too. FALSE with nothing killed (and the kill ring
+// untouched) when the lines run out.
 int kill_to_end_of_line(int f, int n);
+// clear-message-line: empties the message line. TRUE.
 int clear_message_line(int f, int n);
+// write-message (also print): shows the reply to "Message to write: ".
 int write_message(int f, int n);
+// goto-matching-fence: from a fence at dot to its partner. FALSE with a beep,
+// dot unchanged, when dot is on no fence or the partner is missing.
 int goto_matching_fence(int f, int n);
+// insert-string, overwrite-string: the reply to "String to insert: " /
+// "String to overwrite: " (ended by $sterm; from a command line its next
+// argument) inserted or overwritten |n| times. The prompt's status when it
+// is not answered.
 int insert_string(int f, int n);
 int overwrite_string(int f, int n);

@@ -4,6 +4,9 @@
 // current_window's dot (or its marks, or its top line); none changes text.
 // Motion that runs into the start or end of the buffer returns FALSE with no
 // message and leaves dot where it got to.
+//
+// The settings $paralead, $fmtlead and $overlap (paralead, fmtlead, overlap
+// of core/editor.h) are defined with these commands.
 #pragma once
 
 #include <cstdint>

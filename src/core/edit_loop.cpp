@@ -101,10 +101,7 @@ bool dot_before_line_end() {
 int overwrite_typed(int key, int& n) {
   int status = TRUE;
   do {
-    int under = current_window->dot_line->byte(current_window->dot_offset);
-    bool keep_tab = !(current_buffer->modes & MD_REP) && under == '\t' && hardtab != 0 &&
-                    dot_column(false) % hardtab != hardtab - 1;
-    if (!keep_tab) {
+    if ((current_buffer->modes & MD_REP) || !overwrite_keeps_tab()) {
       record_undo(UNDO_CPOS, 0, 0);
       status = delete_chars(1, false);
       if (status != TRUE) return status;

@@ -54,7 +54,7 @@ void link_before(Line* line, Line* before) {
 
 // A Line holding exactly the bytes just read; nullptr when memory is short.
 Line* line_from_file(int32_t length) {
-  Line* line = line_alloc(length);
+  Line* line = file_line_alloc(length);
   if (line) std::memcpy(line->text(), file_line_text(), static_cast<std::size_t>(length));
   return line;
 }
@@ -172,9 +172,9 @@ std::optional<std::string> new_buffer_name(std::string_view file_name) {
   return name;
 }
 
-bool path_exists(std::string_view name) {
+bool is_regular_file(std::string_view name) {
   struct stat st{};
-  return ::lstat(std::string(name).c_str(), &st) == 0;
+  return ::stat(std::string(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The file-name prompt of the file commands: read_name with completion and
@@ -323,7 +323,7 @@ int write_out(std::string_view file_name, std::string_view mode) {
     }
     if (r == REPLACE_IN_PLACE) {
       safe = false;
-      in_place = path_exists(file_name);
+      in_place = is_regular_file(file_name);
     }
   }
   if (!safe && file_open_write(file_name, mode, line_end) != FILE_OK) {
@@ -348,7 +348,10 @@ int write_out(std::string_view file_name, std::string_view mode) {
     file_close();  // a safe save is abandoned: its new file goes
   open_keyboard();
   if (status != FILE_OK) {
-    if (in_place) message("%s (file written in place)", last_message.c_str());
+    if (in_place) {
+      std::string reason = last_message;
+      message("%s (file written in place)", reason.c_str());
+    }
     return FALSE;
   }
   message("%s", count_message(FILE_EOF, "Wrote", count).c_str());

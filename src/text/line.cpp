@@ -366,13 +366,18 @@ int insert_text(std::string_view text) {
   return status;
 }
 
+bool overwrite_keeps_tab() {
+  const Line* line = current_window->dot_line;
+  int32_t offset = current_window->dot_offset;
+  return offset < line->used && line->byte(offset) == '\t' && hardtab > 0 &&
+         dot_column(false) % hardtab != hardtab - 1;
+}
+
 int overwrite_char(int c) {
   Line* line = current_window->dot_line;
   int32_t offset = current_window->dot_offset;
   if (offset < line->used) {
-    // Typing over a tab inserts in front of it until the tab's last column.
-    bool keep_tab = line->byte(offset) == '\t' && hardtab > 0 && offset % hardtab != hardtab - 1;
-    if (!keep_tab) {
+    if (!overwrite_keeps_tab()) {
       int status = delete_chars(1, false);
       if (status != TRUE) return status;
     }

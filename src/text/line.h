@@ -63,6 +63,10 @@ int insert_text(std::string_view text);
 // Replaces the character at dot by c (appends at the end of the line); a tab
 // is kept, c going in front of it, until dot is at the tab's last column
 // (offset % $hardtab == $hardtab - 1).
+// Typing over a tab inserts in front of it until the cursor reaches the
+// display column just before the next tab stop: true while the character at
+// dot is such a tab.
+bool overwrite_keeps_tab();
 int overwrite_char(int c);
 // overwrite_char for each byte, a carriage return splitting the line. On a
 // failing step: "%Out of memory while overwriting".

@@ -105,6 +105,60 @@ TEST_P(Typing, ArgumentMessageGoesWithTheNextKey) {
   EXPECT_TRUE(s.wait_message("")) << s.dump();
 }
 
+// Cursor keys arrive as the terminal's key strings and are decoded into
+// function keys: FNP previous-line, FNB backward-character, FNF
+// forward-character, FNN next-line, FN< beginning-of-file, FN> end-of-file.
+TEST_P(Typing, CursorKeysMoveTheCursor) {
+  Options o;
+  o.term = GetParam();
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.type("abc");
+  s.keys("^M");
+  s.type("de");
+  ASSERT_TRUE(s.wait_row_is(1, "de")) << s.dump();
+  ASSERT_TRUE(s.wait_cursor({1, 2})) << s.dump();
+  s.keys("FNP");
+  ASSERT_TRUE(s.wait_cursor({0, 2})) << s.dump();
+  s.keys("FNB");
+  ASSERT_TRUE(s.wait_cursor({0, 1})) << s.dump();
+  s.keys("FNF");
+  ASSERT_TRUE(s.wait_cursor({0, 2})) << s.dump();
+  s.keys("FNN");
+  ASSERT_TRUE(s.wait_cursor({1, 2})) << s.dump();
+  s.keys("FN<");
+  ASSERT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+  s.keys("FNF");
+  ASSERT_TRUE(s.wait_cursor({0, 1})) << s.dump();
+  // The end of the buffer is the start of the row after the last line.
+  s.keys("FN>");
+  ASSERT_TRUE(s.wait_cursor({2, 0})) << s.dump();
+  // Text typed now goes where the cursor is: nothing was inserted by the keys.
+  s.type("!");
+  ASSERT_TRUE(s.wait_row_is(2, "!")) << s.dump();
+  EXPECT_EQ(s.row_trimmed(0), "abc");
+  EXPECT_EQ(s.row_trimmed(1), "de");
+}
+
+// clear-and-redraw repaints every row, whatever the terminal shows.
+TEST_P(Typing, ClearAndRedrawRepairsTheScreen) {
+  Options o;
+  o.term = GetParam();
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.type("kept");
+  ASSERT_TRUE(s.wait_row_is(0, "kept")) << s.dump();
+  s.settle();
+  s.scribble("\033[1;1Hnoise\033[11;30Hmore noise\033[23;1H\033[7mbad mode line\033[m");
+  s.keys("^L");
+  ASSERT_TRUE(s.wait_row_is(0, "kept")) << s.dump();
+  ModeLine m;
+  m.changed = true;
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(m, 80))) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(10, "")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 4})) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(EditLoop, Typing, ::testing::ValuesIn(TERMS));
 
 }  // namespace

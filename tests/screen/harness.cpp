@@ -429,6 +429,12 @@ std::string Session::dump() const {
   return out.str();
 }
 
+void Session::scribble(std::string_view bytes) {
+  while (pump(0ms)) {
+  }
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
 void Session::resize(int rows, int cols) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);

@@ -117,6 +117,10 @@ class Session {
   // The whole screen with row numbers, for failure messages.
   std::string dump() const;
 
+  // Feeds bytes to the emulator as if the program had printed them: line
+  // noise that a redraw of the whole screen must clean up.
+  void scribble(std::string_view bytes);
+
   // Changes the size of the pty (the kernel signals the program) and of
   // the emulator.
   void resize(int rows, int cols);

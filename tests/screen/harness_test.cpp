@@ -81,6 +81,16 @@ TEST(Harness, ReadsRowsCursorAndReverseVideo) {
   EXPECT_EQ(s.exit_status(), 0);
 }
 
+TEST(Harness, ScribbleChangesOnlyTheEmulator) {
+  Session s(shell("echo ready; read x; echo done"));
+  ASSERT_TRUE(s.wait_row_is(0, "ready"));
+  s.scribble("\033[5;1Hnoise");
+  EXPECT_EQ(s.row_trimmed(4), "noise");
+  s.type("\r");
+  ASSERT_TRUE(s.wait_exit());
+  EXPECT_TRUE(s.wait_screen("done"));
+}
+
 TEST(Harness, MessageLineIsTheLastRow) {
   Session s(shell("printf '\\033[10;1Hbottom'; read x", 10, 40));
   ASSERT_TRUE(s.wait_message("bottom")) << s.dump();

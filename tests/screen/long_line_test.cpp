@@ -41,38 +41,72 @@ class LongLine : public ::testing::TestWithParam<std::string> {
   }
 };
 
-TEST_P(LongLine, EndsInDollarInTheLastColumn) {
-  Session s(options());
-  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(0), 80))) << s.dump();
+// The lines typed in; M-< takes the cursor back to the start, and the
+// window back to column 0.
+void type_lines(Session& s) {
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.type(LONG);
+  s.keys("^M");
+  s.type(SHORT);
+  s.keys("^M");
+  s.type(EXACT);
+  s.keys("^M");
+  s.type(ONE_OVER);
+  s.keys("M-<");
+}
+
+void expect_unscrolled(Session& s) {
   ASSERT_TRUE(s.wait_row_is(0, LONG.substr(0, 79) + "$")) << s.dump();
+  ASSERT_TRUE(s.wait_cursor({0, 0})) << s.dump();
   s.settle();
   EXPECT_EQ(s.row_trimmed(1), SHORT);
   EXPECT_EQ(s.row_trimmed(2), EXACT);
   EXPECT_EQ(s.row_trimmed(3), ONE_OVER.substr(0, 79) + "$");
-  EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+}
+
+TEST_P(LongLine, FromFileEndsInDollarInTheLastColumn) {
+  Session s(options());
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(0), 80))) << s.dump();
+  expect_unscrolled(s);
+}
+
+TEST_P(LongLine, TypedEndsInDollarInTheLastColumn) {
+  Options o;
+  o.term = GetParam();
+  Session s(o);
+  type_lines(s);
+  ModeLine m;
+  m.changed = true;
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(m, 80))) << s.dump();
+  expect_unscrolled(s);
 }
 
 // The cursor may not stand in the last column: moving to the end of the
 // 100-column line scrolls the window right one column at a time until the
 // cursor is in column 78, so the first column shown is 22.
 TEST_P(LongLine, EndOfLineScrollsTheWindowSideways) {
-  Session s(options());
-  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(0), 80))) << s.dump();
+  Options o;
+  o.term = GetParam();
+  Session s(o);
+  type_lines(s);
+  expect_unscrolled(s);
   s.keys("^E");
-  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(22), 80))) << s.dump();
+  ModeLine m;
+  m.changed = true;
+  m.first_column = 22;
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(m, 80))) << s.dump();
   EXPECT_TRUE(s.wait_row_is(0, LONG.substr(22))) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 78})) << s.dump();
   s.settle();
   EXPECT_EQ(s.row_trimmed(1), "");  // the short line lies wholly left of column 22
   EXPECT_EQ(s.row_trimmed(2), EXACT.substr(22));
   EXPECT_EQ(s.row_trimmed(3), ONE_OVER.substr(22));
-  EXPECT_TRUE(s.wait_cursor({0, 78})) << s.dump();
 
   // Back to the line start: the window scrolls back to column 0.
   s.keys("^A");
-  ASSERT_TRUE(s.wait_row_is(22, mode_line(mode(0), 80))) << s.dump();
-  EXPECT_TRUE(s.wait_row_is(0, LONG.substr(0, 79) + "$")) << s.dump();
-  EXPECT_TRUE(s.wait_row_is(1, SHORT)) << s.dump();
-  EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+  m.first_column = 0;
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(m, 80))) << s.dump();
+  expect_unscrolled(s);
 }
 
 // Typing past column 78 scrolls by one column per character.

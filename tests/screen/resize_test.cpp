@@ -61,10 +61,10 @@ TEST_P(Resize, WindowsBecomeOne) {
 
 // The editor keeps a long line's "$" at the new last column.
 TEST_P(Resize, LongLineFollowsTheNewWidth) {
-  Options o = options();
-  o.files = {{"wide.txt", std::string(90, 'w') + "\n"}};
-  o.args = {"wide.txt"};
-  Session s(o);
+  Session s(options());
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.type(std::string(90, 'w'));
+  s.keys("^A");
   ASSERT_TRUE(s.wait_row_is(0, std::string(79, 'w') + "$")) << s.dump();
   s.settle();
   s.resize(24, 120);

@@ -118,5 +118,55 @@ INSTANTIATE_TEST_SUITE_P(Files, StartUp,
                            return std::get<0>(info.param) + "_" + start_cases()[std::get<1>(info.param)].name;
                          });
 
+// Terminals the editor cannot run on: it says why and exits with status 1,
+// leaving the terminal's modes as they were.
+struct RefusedCase {
+  const char* name;
+  const char* term;
+  int rows;
+  int cols;
+  const char* text;
+};
+
+const std::vector<RefusedCase>& refused_cases() {
+  static const std::vector<RefusedCase> cases = {
+      {"UnknownTerm", "no-such-terminal", 24, 80, "Unknown terminal type no-such-terminal!"},
+      {"ThreeLines", "xterm", 3, 80, "Screen size 3x80 too small"},
+      {"TwoColumns", "vt100", 24, 2, "Screen size 24x2 too small"},
+  };
+  return cases;
+}
+
+class Refused : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(Refused, ExitsWithStatusOne) {
+  const RefusedCase& c = refused_cases()[GetParam()];
+  Options o;
+  o.term = c.term;
+  o.rows = c.rows;
+  o.cols = c.cols;
+  Session s(o);
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.exit_status(), 1);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+  if (c.cols >= 40) {  // narrower terminals wrap the text
+    EXPECT_TRUE(s.wait_screen(c.text)) << s.dump();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, Refused, ::testing::Range<size_t>(0, refused_cases().size()),
+                         [](const auto& info) { return std::string(refused_cases()[info.param].name); });
+
+// Four lines are enough: one window of two text rows and its mode line.
+TEST(SmallTerminal, FourLinesAreAccepted) {
+  Options o;
+  o.rows = 4;
+  Session s(o);
+  ASSERT_TRUE(s.wait_row_is(2, mode_line({}, 80))) << s.dump();
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.exit_status(), 0);
+}
+
 }  // namespace
 }  // namespace screen

@@ -8,6 +8,7 @@
 
 #include "command_fixture.h"
 #include "core/input.h"
+#include "core/keys.h"
 #include "text/kill.h"
 
 namespace {
@@ -129,6 +130,13 @@ TEST_F(EditTest, QuoteCharacterInsertsTheControlCharacterNTimes) {
   push_back_key('x');
   EXPECT_EQ(run(quote_character, TRUE, -1), FALSE);
   EXPECT_EQ(text(), Lines{"a\t\t\tb"});
+}
+
+TEST_F(EditTest, QuoteCharacterInsertsAFunctionKeyByName) {
+  load({""}, 0, 0);
+  push_back_key(SPEC | 'P');
+  EXPECT_EQ(run(quote_character, TRUE, 2), TRUE);
+  EXPECT_EQ(text(), Lines{key_name(SPEC | 'P') + key_name(SPEC | 'P')});
 }
 
 TEST_F(EditTest, HandleTabSetsSoftTabsAndFillsToTheNextStop) {

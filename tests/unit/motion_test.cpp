@@ -54,6 +54,14 @@ TEST_F(MotionTest, GoalColumnSurvivesAShortLine) {
   EXPECT_EQ(dot_offset(), 12);
 }
 
+TEST_F(MotionTest, GoalColumnIsADisplayColumn) {
+  load({"\tx", "abcdefghijk", "a\tb"}, 0, 1);  // after the tab: column 8
+  EXPECT_EQ(run(next_line), TRUE);
+  EXPECT_EQ(dot_offset(), 8);
+  EXPECT_EQ(run(next_line), TRUE);
+  EXPECT_EQ(dot_offset(), 2);  // "b" starts at column 8
+}
+
 TEST_F(MotionTest, GoalColumnIsRetakenAfterOtherCommands) {
   load({"0123456789", "0123456789"}, 0, 7);
   EXPECT_EQ(run(next_line), TRUE);
