@@ -9,6 +9,7 @@
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "display/display.h"
+#include "files/file_commands.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/named_commands.h"
@@ -21,6 +22,7 @@ constexpr std::array commands = {
     CommandEntry{"abort-command", abort_command},
     CommandEntry{"add-global-mode", add_global_mode},
     CommandEntry{"add-mode", add_mode},
+    CommandEntry{"append-file", append_file},
     CommandEntry{"apropos", apropos},
     CommandEntry{"backward-character", backward_character},
     CommandEntry{"begin-macro", begin_macro},
@@ -28,6 +30,7 @@ constexpr std::array commands = {
     CommandEntry{"beginning-of-line", beginning_of_line},
     CommandEntry{"bind-to-key", bind_to_key},
     CommandEntry{"buffer-position", buffer_position},
+    CommandEntry{"change-file-name", change_file_name},
     CommandEntry{"change-screen-column", change_screen_column},
     CommandEntry{"change-screen-row", change_screen_row},
     CommandEntry{"change-screen-size", change_screen_size},
@@ -53,6 +56,7 @@ constexpr std::array commands = {
     CommandEntry{"exchange-point-and-mark", exchange_point_and_mark},
     CommandEntry{"execute-macro", execute_macro},
     CommandEntry{"exit-tavik", exit_tavik},
+    CommandEntry{"find-file", find_file},
     CommandEntry{"find-screen", find_screen},
     CommandEntry{"forward-character", forward_character},
     CommandEntry{"goto-line", goto_line},
@@ -60,6 +64,7 @@ constexpr std::array commands = {
     CommandEntry{"goto-matching-fence", goto_matching_fence},
     CommandEntry{"grow-window", grow_window},
     CommandEntry{"handle-tab", handle_tab},
+    CommandEntry{"insert-file", insert_file},
     CommandEntry{"insert-space", insert_space},
     CommandEntry{"insert-string", insert_string},
     CommandEntry{"kill-to-end-of-line", kill_to_end_of_line},
@@ -86,17 +91,21 @@ constexpr std::array commands = {
     CommandEntry{"previous-paragraph", previous_paragraph},
     CommandEntry{"previous-window", previous_window},
     CommandEntry{"print", write_message},
+    CommandEntry{"quick-exit", quick_exit},
     CommandEntry{"quote-character", quote_character},
+    CommandEntry{"read-file", read_file},
     CommandEntry{"redraw-display", redraw_display},
     CommandEntry{"remove-mark", remove_mark},
     CommandEntry{"rename-screen", rename_screen},
     CommandEntry{"resize-window", resize_window},
     CommandEntry{"restore-window", restore_window},
+    CommandEntry{"save-file", save_file},
     CommandEntry{"save-window", save_window},
     CommandEntry{"scroll-next-down", scroll_next_down},
     CommandEntry{"scroll-next-up", scroll_next_up},
     CommandEntry{"select-buffer", select_buffer},
     CommandEntry{"set-mark", set_mark},
+    CommandEntry{"show-files", show_files},
     CommandEntry{"shrink-window", shrink_window},
     CommandEntry{"split-current-window", split_current_window},
     CommandEntry{"transpose-characters", transpose_characters},
@@ -104,6 +113,8 @@ constexpr std::array commands = {
     CommandEntry{"universal-argument", universal_argument},
     CommandEntry{"unmark-buffer", unmark_buffer},
     CommandEntry{"update-screen", update_screen},
+    CommandEntry{"view-file", view_file},
+    CommandEntry{"write-file", write_file},
     CommandEntry{"write-message", write_message},
 };
 

@@ -13,6 +13,7 @@
 #include "display/message.h"
 #include "display/resize.h"
 #include "display/terminal.h"
+#include "files/file_commands.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/undo.h"
@@ -126,6 +127,14 @@ int insert_character(int key, int n) {
   return insert_chars(n, key);
 }
 
+// ASAVE mode saves the buffer after every $asave typed characters.
+void count_down_auto_save() {
+  if (--acount > 0) return;
+  update_display(true);
+  save_file(FALSE, 0);
+  acount = asave;
+}
+
 int insert_typed(int key, int n) {
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
@@ -144,6 +153,7 @@ int insert_typed(int key, int n) {
     status = overwrite_typed(key, n);
   if (n > 0) status = insert_character(key, n);
   if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
+  if (current_buffer->modes & MD_ASAVE) count_down_auto_save();
   last_command_flags = this_command_flags;
   return status;
 }
@@ -327,5 +337,23 @@ int exit_tavik(int f, int n) {
   }
   request_exit(f == TRUE ? n : 0);
   erase_message();
+  return TRUE;
+}
+
+int quick_exit(int f, int n) {
+  Buffer* old_current = current_buffer;
+  for (Buffer* b = buffer_list; b; b = b->chain) {
+    if (!(b->buffer_flags & BF_CHANGED) || (b->buffer_flags & BF_INVISIBLE)) continue;
+    current_buffer = b;
+    message("[Saving %s]", b->file_name.c_str());
+    message("\n");
+    int status = save_file(f, n);
+    if (status != TRUE) {
+      current_buffer = old_current;
+      return status;
+    }
+  }
+  current_buffer = old_current;
+  exit_tavik(f, n);
   return TRUE;
 }

@@ -30,3 +30,6 @@ int begin_macro(int f, int n);
 int end_macro(int f, int n);
 int execute_macro(int f, int n);
 int exit_tavik(int f, int n);
+// Saves every changed visible buffer, then exits; stops at the first buffer
+// that cannot be saved.
+int quick_exit(int f, int n);

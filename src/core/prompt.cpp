@@ -11,6 +11,7 @@
 #include "display/display.h"
 #include "display/message.h"
 #include "display/terminal.h"
+#include "files/directory.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/window.h"
@@ -96,26 +97,41 @@ void run_abort() {
 
 // ---- name completion ------------------------------------------------------------
 
-// Calls visit with every candidate name of the kind, in list order.
+// Calls visit with every candidate name of the kind, in list order. File
+// names come from the directory that the reply names.
 template <typename Visit>
-void for_each_candidate(int kind, Visit visit) {
+void for_each_candidate(int kind, std::string_view reply, Visit visit) {
   if (kind == NAME_COMMAND) {
     for (const CommandEntry& e : command_table()) visit(e.name);
   } else if (kind == NAME_BUFFER) {
     for (const Buffer* b = buffer_list; b; b = b->chain) visit(std::string_view(b->buffer_name));
+  } else if (kind == NAME_FILE) {
+    for (const std::string& name : file_name_candidates(reply)) visit(std::string_view(name));
   }
-  // File names are completed from the directory listing of the file
-  // services; until that exists a file-name reply has no candidates.
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// File names: the directory listing decides; a directory is never whole,
+// so that completion can go on inside it.
+bool complete_file(std::string& reply, std::size_t limit) {
+  FileCompletion completion = complete_file_name(reply, limit);
+  if (!completion.any) {
+    term_beep();
+    return false;
+  }
+  reply += completion.added;
+  echo_typed(completion.added, static_cast<int>(completion.added.size()));
+  return completion.whole;
+}
+
 // Extends the reply by the characters all candidates starting with it share.
 // TRUE when the reply became a whole name, i.e. one candidate ends there and
 // no other continues it.
 bool complete_name(std::string& reply, int kind, std::size_t limit) {
+  if (kind == NAME_FILE) return complete_file(reply, limit);
   if (reply.empty()) return false;
   bool added = false;
   while (reply.size() < std::min(COMPLETION_MAX, limit + 1)) {
@@ -123,7 +139,7 @@ bool complete_name(std::string& reply, int kind, std::size_t limit) {
     bool any = false;
     bool differ = false;
     int next = 0;  // 0 stands for the end of the name
-    for_each_candidate(kind, [&](std::string_view name) {
+    for_each_candidate(kind, reply, [&](std::string_view name) {
       if (!starts_with(name, reply)) return;
       int c = k < name.size() ? static_cast<unsigned char>(name[k]) : 0;
       if (!any) {
@@ -148,6 +164,23 @@ bool complete_name(std::string& reply, int kind, std::size_t limit) {
   return false;
 }
 
+// "~", "~user" and "$NAME" typed as a whole reply become the directory
+// they name when "/" follows. FALSE when the reply is no such form.
+bool expand_file_reply(std::string& reply) {
+  if (reply.empty()) return false;
+  if (reply[0] == '~') {
+    // Without HOME the "/" is an ordinary character.
+    std::optional<std::string> home = expand_home(reply);
+    if (home) reply = *home;
+    return home.has_value();
+  }
+  if (reply[0] == '$' && reply.size() >= 2) {
+    reply = expand_variable(reply);
+    return true;
+  }
+  return false;
+}
+
 // Fills "[Completion list]" with the candidates that start with the reply
 // and shows it. FALSE (after abort-command) when the buffer cannot be made.
 bool show_completion_list(std::string_view reply, int kind) {
@@ -157,7 +190,7 @@ bool show_completion_list(std::string_view reply, int kind) {
     return false;
   }
   bool ok = true;
-  for_each_candidate(kind, [&](std::string_view name) {
+  for_each_candidate(kind, reply, [&](std::string_view name) {
     if (ok && starts_with(name, reply)) ok = append_line(list, name) == TRUE;
   });
   show_list_buffer(list);
@@ -291,6 +324,8 @@ std::optional<std::string> read_name(std::string_view prompt, std::string_view d
       if (!list_and_prompt_again(prompt, default_name, kind, reply)) return std::nullopt;
     } else if (key == '?') {
       if (!list_and_prompt_again(prompt, default_name, kind, reply)) return std::nullopt;
+    } else if (key == '/' && kind == NAME_FILE && expand_file_reply(reply)) {
+      show_name_prompt(prompt, default_name, kind, reply);
     } else if (key > ' ' && key <= 0xFF) {
       // Names never hold blanks or control characters.
       if (reply.size() < limit) {

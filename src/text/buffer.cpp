@@ -8,6 +8,7 @@
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/keys.h"
+#include "files/file_commands.h"
 #include "core/prompt.h"
 #include "display/display.h"
 #include "display/message.h"
@@ -171,9 +172,9 @@ int switch_to_buffer(Buffer* b) {
   b->last_used = use_counter;
 
   if (!b->active) {
-    // READ_IN: the buffer's file is read here on first entry, once the file
-    // commands exist: read_in(b->file_name, lock unless b has MD_VIEW), its
-    // result ignored. Until then the buffer is entered empty.
+    // A buffer named on the command line reads its file when first entered;
+    // a missing or unreadable file has already been reported.
+    read_in(b->file_name, !(b->modes & MD_VIEW));
     b->dot_line = b->header->fwd;
     b->dot_offset = 0;
     b->active = true;

@@ -11,6 +11,7 @@
 #include "commands/motion.h"
 #include "core/editor.h"
 #include "display/message.h"
+#include "files/fileio.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/screen.h"
@@ -26,14 +27,18 @@ bool in_view_mode() { return current_buffer && (current_buffer->modes & MD_VIEW)
 // Room for a line that is expected to grow: a multiple of 16 bytes.
 int64_t grown_capacity(int64_t length) { return (length + 15) & ~int64_t{15}; }
 
+// The ring changes below also keep the undo recorder's known line number
+// right, so that recording a change never has to count lines from the top.
 void link_before(Line* line, Line* before) {
   line->fwd = before;
   line->bwd = before->bwd;
   before->bwd->fwd = line;
   before->bwd = line;
+  line_added(line);
 }
 
 void unlink(Line* line) {
+  line_removing(line);
   line->bwd->fwd = line->fwd;
   line->fwd->bwd = line->bwd;
 }
@@ -44,6 +49,7 @@ void link_in_place_of(Line* line, Line* replacement) {
   replacement->bwd = line->bwd;
   line->bwd->fwd = replacement;
   line->fwd->bwd = replacement;
+  line_replaced(line, replacement);
 }
 
 // Removes count bytes at start from line and moves every dot and mark behind
@@ -115,9 +121,10 @@ int forward_delete(int64_t n, bool to_kill) {
       // The last line's end is implicit unless the line is empty: nothing
       // there to delete.
       if (line->fwd == current_buffer->header && line->used > 0) return FALSE;
+      // The kill comes first, as for a chunk: when it fails nothing changes.
+      if (to_kill && kill_insert(KILL_FORWARD, LINE_END) != TRUE) return FALSE;
       if (join_line() != TRUE) return FALSE;
       mark_buffer_changed(WF_HARD);
-      if (to_kill && kill_insert(KILL_FORWARD, LINE_END) != TRUE) return FALSE;
       n -= 1;
       continue;
     }
@@ -140,6 +147,7 @@ int delete_line_start(bool to_kill) {
   // At the end of the buffer after a non-empty last line there is no stored
   // line end to delete.
   if (line == current_buffer->header && previous->used > 0) return FALSE;
+  if (to_kill && kill_insert(KILL_BACKWARD, LINE_END) != TRUE) return FALSE;
   current_window->dot_line = previous;
   current_window->dot_offset = previous->used;
   if (join_line() != TRUE) {
@@ -148,7 +156,6 @@ int delete_line_start(bool to_kill) {
     return FALSE;
   }
   mark_buffer_changed(WF_HARD);
-  if (to_kill && kill_insert(KILL_BACKWARD, LINE_END) != TRUE) return FALSE;
   return TRUE;
 }
 
@@ -199,10 +206,12 @@ void join_into(Line* line, Line* next, Line* joined) {
   int32_t first_used = line->used;
   std::memcpy(joined->text(), line->text(), static_cast<std::size_t>(first_used));
   std::memcpy(joined->text() + first_used, next->text(), static_cast<std::size_t>(next->used));
+  line_removing(next);
   joined->fwd = next->fwd;
   joined->bwd = line->bwd;
   line->bwd->fwd = joined;
   next->fwd->bwd = joined;
+  line_replaced(line, joined);
   auto move = [&](Line*& ref, int32_t& offset) {
     if (ref == line) {
       ref = joined;
@@ -237,7 +246,12 @@ Line* line_alloc(int32_t length) {
   return line;
 }
 
-void line_release(Line* line) { reclaiming_free(line); }
+void line_release(Line* line) {
+  line_released(line);
+  // Lines read from a file may live in a shared block.
+  if (release_file_line(line)) return;
+  reclaiming_free(line);
+}
 
 void line_free(Line* line) {
   Line* next = line->fwd;
@@ -357,8 +371,9 @@ int insert_text(std::string_view text) {
   undo_replaying = saved_replaying;
 
   // The entry must cover only what went in, or undo would delete too much.
-  if (entry && inserted < static_cast<int>(text.size())) {
-    if (inserted == 0 && current_buffer->undo_list == entry)
+  // It is still the newest unless memory ran short and it was given back.
+  if (entry && current_buffer->undo_list == entry && inserted < static_cast<int>(text.size())) {
+    if (inserted == 0)
       drop_newest_undo();
     else
       entry->count = inserted;

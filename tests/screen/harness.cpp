@@ -176,7 +176,7 @@ std::string mode_line(const ModeLine& m, int cols) {
 }
 
 bool wait_for_editor(Session& s, Millis timeout) {
-  return s.wait_row(s.rows() - 2, " Tarnwright 4.04 ", timeout);
+  return s.wait_row(s.rows() - 2, " Tarnwright", timeout);
 }
 
 Session::Session(Options options) : term_(options.term), rows_(options.rows), cols_(options.cols) {
@@ -241,8 +241,7 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
     // Child: the slave becomes the controlling terminal and stdin, stdout
     // and stderr. The parent keeps its own copy of the slave open, so its
     // modes can be read after the child has gone.
-    int fd = dup(slave_);
-    if (login_tty(fd) != 0) _exit(126);
+    if (login_tty(slave_) != 0) _exit(126);
     if (chdir(dir_.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());

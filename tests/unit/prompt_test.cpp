@@ -2,6 +2,11 @@
 // completion, and the search-prompt form.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,3 +227,76 @@ TEST_F(PromptTest, ShowTextCutsAtTheLimit) {
 }
 
 }  // namespace
+
+// File names complete from the directory the reply names; "~/" becomes the
+// home directory.
+class FileNamePromptTest : public PromptTest {
+ protected:
+  void SetUp() override {
+    PromptTest::SetUp();
+    char pattern[] = "/tmp/tavik-prompt-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    for (const char* name : {"notes.txt", "nosy.c"}) {
+      std::string path = dir + "/" + name;
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+    }
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    const char* home = std::getenv("HOME");
+    saved_home = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("HOME", saved_home.c_str(), 1);
+    std::system(("rm -rf " + dir).c_str());
+    PromptTest::TearDown();
+  }
+  std::string dir, saved_home;
+};
+
+TEST_F(FileNamePromptTest, CompletesAUniqueFileWhole) {
+  keys.add(dir + "/note ");
+  std::optional<std::string> name = read_name("Find file", "", NAME_FILE, 255);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, dir + "/notes.txt");
+  EXPECT_EQ(keys.unread(), 0u);
+}
+
+TEST_F(FileNamePromptTest, ADirectoryIsNeverWhole) {
+  keys.add(dir + "/su ");
+  keys.add(CR);
+  std::optional<std::string> name = read_name("Find file", "", NAME_FILE, 255);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, dir + "/sub/");
+}
+
+TEST_F(FileNamePromptTest, CommonPartThenTheListOnQuestionMark) {
+  keys.add(dir + "/n ?");
+  keys.add(CR);
+  std::optional<std::string> name = read_name("Find file", "", NAME_FILE, 255);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, dir + "/no");
+  std::vector<std::string> listed = lines_of(find_buffer("[Completion list]", false, 0));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{dir + "/nosy.c", dir + "/notes.txt"}));
+}
+
+TEST_F(FileNamePromptTest, TildeSlashIsTheHomeDirectory) {
+  keys.add("~/notes.txt");
+  keys.add(CR);
+  std::optional<std::string> name = read_name("Find file", "", NAME_FILE, 255);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, dir + "/notes.txt");
+}
+
+TEST_F(FileNamePromptTest, DollarNameSlashIsTheVariablesValue) {
+  setenv("TAVIK_TEST_DIR", dir.c_str(), 1);
+  keys.add("$TAVIK_TEST_DIR/nosy.c");
+  keys.add(CR);
+  std::optional<std::string> name = read_name("Find file", "", NAME_FILE, 255);
+  unsetenv("TAVIK_TEST_DIR");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, dir + "/nosy.c");
+}

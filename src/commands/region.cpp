@@ -1,0 +1,359 @@
+// The region between dot and mark 0, the commands on it, and narrowing.
+#include "commands/region.h"
+
+#include <climits>
+
+#include "commands/motion.h"
+#include "core/editor.h"
+#include "display/message.h"
+#include "text/buffer.h"
+#include "text/kill.h"
+#include "text/line.h"
+#include "text/screen_walk.h"
+#include "text/undo.h"
+#include "text/window.h"
+
+namespace {
+
+bool in_view_mode() { return (current_buffer->modes & MD_VIEW) != 0; }
+
+void begin_kill() {
+  if (!(last_command_flags & CF_KILL)) kill_start();
+  this_command_flags |= CF_KILL;
+}
+
+// Counts wider than the primitives take, in steps they do take.
+int delete_forward(int64_t count, bool to_kill) {
+  while (count > 0) {
+    int32_t step = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+    int status = delete_chars(step, to_kill);
+    if (status != TRUE) return status;
+    count -= step;
+  }
+  return TRUE;
+}
+
+int move_forward(int64_t count) {
+  while (count > 0) {
+    int step = count > INT_MAX ? INT_MAX : static_cast<int>(count);
+    int status = forward_character(TRUE, step);
+    if (status != TRUE) return status;
+    count -= step;
+  }
+  return TRUE;
+}
+
+// The region ends at the end of the buffer (dot or mark on the header) after
+// a non-empty last line: its line end is implicit and cannot be deleted.
+bool ends_after_implicit_line_end() {
+  const Line* header = current_buffer->header;
+  const Window* w = current_window;
+  bool at_end = w->dot_line == header || w->mark_line[0] == header;
+  return at_end && header->bwd != header && header->bwd->used > 0;
+}
+
+// Walks the region one character at a time, a line end as 13.
+template <typename Visit>
+int walk_region(const Region& r, Visit&& visit) {
+  const Line* header = current_buffer->header;
+  const Line* line = r.start_line;
+  int32_t offset = r.start_offset;
+  for (int64_t i = 0; i < r.size && line != header; ++i) {
+    int status;
+    if (offset >= line->used) {
+      status = visit(LINE_END);
+      line = line->fwd;
+      offset = 0;
+    } else {
+      status = visit(line->byte(offset++));
+    }
+    if (status != TRUE) return status;
+  }
+  return TRUE;
+}
+
+int case_region(bool to_upper_case) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  Region r;
+  int status = get_region(r);
+  if (status != TRUE) return status;
+  mark_buffer_changed(WF_HARD);
+  Window* w = current_window;
+  Line* saved_line = w->dot_line;
+  int32_t saved_offset = w->dot_offset;
+  w->dot_line = r.start_line;
+  w->dot_offset = r.start_offset;
+  const Line* header = current_buffer->header;
+  for (int64_t i = 0; i < r.size && w->dot_line != header; ++i) {
+    Line* line = w->dot_line;
+    if (w->dot_offset >= line->used) {
+      w->dot_line = line->fwd;
+      w->dot_offset = 0;
+      continue;
+    }
+    int c = line->byte(w->dot_offset);
+    bool changes = to_upper_case ? is_lower(c) : is_upper(c);
+    if (changes) {
+      record_undo(UNDO_REPC, 1, c);
+      line->text()[w->dot_offset] = static_cast<char>(to_upper_case ? to_upper(c) : to_lower(c));
+    }
+    ++w->dot_offset;
+  }
+  w->dot_line = saved_line;
+  w->dot_offset = saved_offset;
+  return TRUE;
+}
+
+// Every window on the current buffer to the start of its text, redrawn.
+void reset_windows_to_top() {
+  Buffer* b = current_buffer;
+  Line* first = b->header->fwd;
+  for_each_window([&](Window* w) {
+    if (w->shown_buffer != b) return;
+    w->top_line = first;
+    w->dot_line = first;
+    w->dot_offset = 0;
+    for (int i = 0; i < NMARKS; ++i) {
+      w->mark_line[i] = first;
+      w->mark_offset[i] = 0;
+    }
+    w->redisplay |= WF_HARD | WF_MODE;
+  });
+}
+
+Line* last_of_fragment(Line* line) {
+  while (line->fwd) line = line->fwd;
+  return line;
+}
+
+}  // namespace
+
+int get_region(Region& r) {
+  const Window* w = current_window;
+  const Line* header = current_buffer->header;
+  Line* mark = w->mark_line[0];
+  if (!mark) {
+    message("No mark set in this window");
+    return FALSE;
+  }
+  if (mark == w->dot_line) {
+    r.start_line = mark;
+    bool dot_first = w->dot_offset < w->mark_offset[0];
+    r.start_offset = dot_first ? w->dot_offset : w->mark_offset[0];
+    r.size = dot_first ? w->mark_offset[0] - w->dot_offset : w->dot_offset - w->mark_offset[0];
+    return TRUE;
+  }
+  // Outward from dot in both directions at once, one line each per pass.
+  Line* forward = w->dot_line;
+  int64_t forward_size = int64_t{forward->used} - w->dot_offset + 1;
+  Line* backward = w->dot_line;
+  int64_t backward_size = w->dot_offset;
+  while (forward != header || backward->bwd != header) {
+    if (forward != header) {
+      forward = forward->fwd;
+      if (forward == mark) {
+        r.start_line = w->dot_line;
+        r.start_offset = w->dot_offset;
+        r.size = forward_size + w->mark_offset[0];
+        return TRUE;
+      }
+      forward_size += int64_t{forward->used} + 1;
+    }
+    if (backward->bwd != header) {
+      backward = backward->bwd;
+      backward_size += int64_t{backward->used} + 1;
+      if (backward == mark) {
+        r.start_line = mark;
+        r.start_offset = w->mark_offset[0];
+        r.size = backward_size - w->mark_offset[0];
+        return TRUE;
+      }
+    }
+  }
+  message("Bug: lost mark");
+  return FALSE;
+}
+
+int region_lines() {
+  Region r;
+  if (get_region(r) != TRUE) return 0;
+  current_window->dot_line = r.start_line;
+  current_window->dot_offset = r.start_offset;
+  const Line* header = current_buffer->header;
+  int64_t total = int64_t{r.start_offset} + r.size;
+  int count = 0;
+  for (const Line* line = r.start_line; total > 0 && line != header && count < INT_MAX;
+       line = line->fwd) {
+    total -= int64_t{line->used} + 1;
+    ++count;
+  }
+  return count;
+}
+
+std::string region_text(const Region& r) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(r.size));
+  walk_region(r, [&](int c) {
+    text += static_cast<char>(c);
+    return TRUE;
+  });
+  return text;
+}
+
+int kill_region(int, int) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  Region r;
+  int status = get_region(r);
+  if (status != TRUE) return status;
+  begin_kill();
+  record_undo(UNDO_CPOS, 0, 0);
+  int64_t size = r.size;
+  if (size > 0 && ends_after_implicit_line_end()) --size;
+  current_window->dot_line = r.start_line;
+  current_window->dot_offset = r.start_offset;
+  current_window->redisplay |= WF_MOVE;
+  return delete_forward(size, true);
+}
+
+int copy_region(int, int) {
+  Region r;
+  int status = get_region(r);
+  if (status != TRUE) return status;
+  begin_kill();
+  status = walk_region(r, [](int c) { return kill_insert(KILL_FORWARD, c); });
+  if (status != TRUE) return status;
+  message("[region copied]");
+  return TRUE;
+}
+
+int case_region_lower(int, int) { return case_region(false); }
+
+int case_region_upper(int, int) { return case_region(true); }
+
+int indent_region(int f, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  int tabs = f ? n : 1;
+  int count = region_lines();
+  Window* w = current_window;
+  bool c_mode = (current_buffer->modes & MD_CMODE) != 0;
+  for (int i = 0; i < count; ++i) {
+    w->dot_offset = 0;
+    const Line* line = w->dot_line;
+    bool directive = c_mode && line->used > 0 && line->byte(0) == '#';
+    if (!directive) insert_chars(tabs, '\t');
+    next_line(FALSE, 1);
+  }
+  w->dot_offset = 0;
+  this_command_flags &= ~CF_GOAL;
+  mark_buffer_changed(WF_EDIT);
+  return TRUE;
+}
+
+int undent_region(int f, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  int tabs = f ? n : 1;
+  int count = region_lines();
+  Window* w = current_window;
+  for (int i = 0; i < count; ++i) {
+    for (int t = 0; t < tabs; ++t) {
+      w->dot_offset = 0;
+      const Line* line = w->dot_line;
+      if (line->used > 0 && line->byte(0) == '\t') delete_chars(1, false);
+    }
+    next_line(FALSE, 1);
+  }
+  this_command_flags &= ~CF_GOAL;
+  mark_buffer_changed(WF_EDIT);
+  return TRUE;
+}
+
+int narrow_to_region(int, int) {
+  Buffer* b = current_buffer;
+  Window* w = current_window;
+  if (b->buffer_flags & BF_NARROWED) {
+    message("%%This buffer is already narrowed");
+    return FALSE;
+  }
+  Region r;
+  int status = get_region(r);
+  if (status != TRUE) return status;
+  w->dot_line = r.start_line;
+  w->dot_offset = 0;
+  w->redisplay |= WF_MOVE;
+  int64_t extent = int64_t{r.start_offset} + r.size;
+  if (extent <= r.start_line->used) {
+    message("%%Must narrow at least 1 full line");
+    return FALSE;
+  }
+  Line* header = b->header;
+  // The lines above the region's first line become the top fragment.
+  if (r.start_line != header->fwd) {
+    b->narrow_top = header->fwd;
+    r.start_line->bwd->fwd = nullptr;
+    header->fwd = r.start_line;
+    r.start_line->bwd = header;
+  }
+  // Dot to the first line not wholly inside the region; it and the lines
+  // after it become the bottom fragment.
+  move_forward(extent);
+  w->dot_offset = 0;
+  Line* bottom = w->dot_line;
+  if (bottom != header) {
+    b->narrow_bottom = bottom;
+    Line* last = header->bwd;
+    bottom->bwd->fwd = header;
+    header->bwd = bottom->bwd;
+    last->fwd = nullptr;
+  }
+  reset_windows_to_top();
+  // Entries hold line numbers, which now count from another line.
+  forget_undo_history(b);
+  b->buffer_flags |= BF_NARROWED;
+  message("[Buffer is narrowed]");
+  return TRUE;
+}
+
+int widen_from_region(int, int) {
+  Buffer* b = current_buffer;
+  Window* w = current_window;
+  if (!(b->buffer_flags & BF_NARROWED)) {
+    message("%%This buffer is not narrowed");
+    return FALSE;
+  }
+  Line* header = b->header;
+  if (Line* top = b->narrow_top) {
+    Line* top_last = last_of_fragment(top);
+    Line* first = header->fwd;
+    top_last->fwd = first;
+    first->bwd = top_last;
+    header->fwd = top;
+    top->bwd = header;
+    b->narrow_top = nullptr;
+  }
+  if (Line* bottom = b->narrow_bottom) {
+    // A position at the end of the narrowed text stays where that text ends.
+    if (w->dot_line == header) {
+      w->dot_line = bottom;
+      w->dot_offset = 0;
+    }
+    for (int i = 0; i < NMARKS; ++i)
+      if (w->mark_line[i] == header) {
+        w->mark_line[i] = bottom;
+        w->mark_offset[i] = 0;
+      }
+    Line* bottom_last = last_of_fragment(bottom);
+    Line* last = header->bwd;
+    bottom_last->fwd = header;
+    last->fwd = bottom;
+    bottom->bwd = last;
+    header->bwd = bottom_last;
+    b->narrow_bottom = nullptr;
+  }
+  for_each_window([&](Window* v) {
+    if (v->shown_buffer == b) v->redisplay |= WF_HARD | WF_MODE;
+  });
+  forget_undo_history(b);
+  b->buffer_flags &= ~BF_NARROWED;
+  message("[Buffer is widened]");
+  return TRUE;
+}
