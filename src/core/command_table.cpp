@@ -10,6 +10,7 @@
 #include "core/keys.h"
 #include "display/display.h"
 #include "files/file_commands.h"
+#include "macro/command_line.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/named_commands.h"
@@ -55,6 +56,7 @@ constexpr std::array commands = {
     CommandEntry{"end-of-line", end_of_line},
     CommandEntry{"exchange-point-and-mark", exchange_point_and_mark},
     CommandEntry{"execute-macro", execute_macro},
+    CommandEntry{"execute-named-command", execute_named_command},
     CommandEntry{"exit-tavik", exit_tavik},
     CommandEntry{"find-file", find_file},
     CommandEntry{"find-screen", find_screen},

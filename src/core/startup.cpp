@@ -136,9 +136,16 @@ void parse_command_line(int argc, char** argv) {
   StartupState state;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-')
+    if (arg.size() > 1 && (arg[0] == '-') && (arg[1] == 'i' || arg[1] == 'I')) {
+      // No macro variables can be set from here yet: every name is unknown,
+      // and its value is handled as the next argument.
+      if (i + 1 < argc) message("%%No such variable as '%s'", std::string(bounded(arg.substr(2), 16)).c_str());
+    } else if (arg.size() > 1 && arg[0] == '-')
       handle_option(state, arg.substr(1));
-    else if (arg.size() > 1 && arg[0] == '+') {
+    else if (arg.size() > 1 && arg[0] == '@') {
+      // A start-up file named here replaces the default one; running command
+      // files comes with the macro language.
+    } else if (arg.size() > 1 && arg[0] == '+') {
       state.goto_set = true;
       state.goto_line = to_int(arg.substr(1));
     } else {
