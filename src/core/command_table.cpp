@@ -8,6 +8,7 @@
 #include "commands/motion.h"
 #include "core/edit_loop.h"
 #include "core/keys.h"
+#include "core/support_files.h"
 #include "display/display.h"
 #include "files/file_commands.h"
 #include "macro/command_line.h"
@@ -66,6 +67,7 @@ constexpr std::array commands = {
     CommandEntry{"goto-matching-fence", goto_matching_fence},
     CommandEntry{"grow-window", grow_window},
     CommandEntry{"handle-tab", handle_tab},
+    CommandEntry{"help", help},
     CommandEntry{"insert-file", insert_file},
     CommandEntry{"insert-space", insert_space},
     CommandEntry{"insert-string", insert_string},

@@ -153,13 +153,29 @@ void install_fatal_signal_handlers() {
 // Waits for the terminal to be readable; false after timeout_ms (-1: never).
 // Interrupted waits apply a pending size change and go on waiting.
 bool wait_readable(int timeout_ms) {
+  sigset_t winch;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   for (;;) {
+    // SIGWINCH stays blocked from the test of winch_pending until ppoll
+    // waits with it unblocked, so a size change cannot arrive in between
+    // and go unnoticed until the next key.
+    sigset_t waiting;
+    sigprocmask(SIG_BLOCK, &winch, &waiting);
+    if (winch_pending && read_interrupted_hook) {
+      sigprocmask(SIG_SETMASK, &waiting, nullptr);
+      read_interrupted_hook();
+      continue;
+    }
+    sigdelset(&waiting, SIGWINCH);
     pollfd p{term_input_fd, POLLIN, 0};
-    int n = ::poll(&p, 1, timeout_ms);
+    int n = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &waiting);
+    int error = errno;
+    sigprocmask(SIG_UNBLOCK, &winch, nullptr);
     if (n > 0) return true;
     if (n == 0) return false;
-    if (errno != EINTR) lost_terminal();
-    if (winch_pending && read_interrupted_hook) read_interrupted_hook();
+    if (error != EINTR) lost_terminal();
   }
 }
 

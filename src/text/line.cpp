@@ -107,6 +107,11 @@ int insert_at_end(int32_t n, int c) {
   link_before(line, header);
   current_window->dot_line = line;
   current_window->dot_offset = n;
+  // Another window whose first row showed the end of the buffer now shows
+  // the new line there; its dot stays at the end.
+  for_each_window([&](Window* w) {
+    if (w != current_window && w->top_line == header) w->top_line = line;
+  });
   return TRUE;
 }
 

@@ -1,0 +1,71 @@
+// The search path of the help file, start-up and command files, and the
+// help command.
+#include "core/support_files.h"
+
+#include <cstdlib>
+
+#include "core/editor.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "files/file_commands.h"
+#include "files/fileio.h"
+#include "text/buffer.h"
+#include "text/window.h"
+
+namespace {
+
+constexpr std::string_view HELP_FILE = "tavik.hlp";
+
+std::string in_directory(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty()) return std::string(name);
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+}  // namespace
+
+std::string find_support_file(std::string_view name, bool use_home) {
+  auto readable = [](const std::string& path) { return file_exists(path) ? path : std::string(); };
+  if (name.find_first_of("/:\\") != std::string_view::npos) return readable(std::string(name));
+  if (const char* home = std::getenv("HOME"); use_home && home) {
+    if (std::string found = readable(in_directory(home, name)); !found.empty()) return found;
+  }
+  if (std::string found = readable(std::string(name)); !found.empty()) return found;
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest = path;
+    for (;;) {
+      std::size_t colon = rest.find(':');
+      if (std::string found = readable(in_directory(rest.substr(0, colon), name)); !found.empty())
+        return found;
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  for (std::string_view dir : {"/usr/local/", "/usr/lib/", ""})
+    if (std::string found = readable(in_directory(dir, name)); !found.empty()) return found;
+  return {};
+}
+
+int help(int, int) {
+  Buffer* b = find_buffer(HELP_FILE, false, 0);
+  std::string path;
+  if (!b) {
+    path = find_support_file(HELP_FILE, false);
+    if (path.empty()) {
+      message("[Help file is not online]");
+      return FALSE;
+    }
+  }
+  if (split_current_window(FALSE, 1) != TRUE) return FALSE;
+  if (b) {
+    if (switch_to_buffer(b) != TRUE) return FALSE;
+  } else if (find_file_buffer(path, false) != TRUE) {
+    return FALSE;
+  }
+  current_buffer->modes |= MD_VIEW;
+  current_buffer->buffer_flags |= BF_INVISIBLE;
+  mark_mode_lines();
+  return TRUE;
+}
