@@ -258,9 +258,19 @@ int delete_blank_lines(int, int) {
   return delete_chars(blank, false);
 }
 
+// Nothing follows dot: it is at the end of the buffer, or at the end of the
+// last line, whose implicit line end cannot be deleted.
+static bool nothing_after_dot() {
+  const Line* line = current_window->dot_line;
+  const Line* header = current_buffer->header;
+  return line == header || (line->fwd == header && line->used > 0 && current_window->dot_offset == line->used);
+}
+
 int delete_next_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_previous_character(f, negate_count(n));
+  // A kill that deletes nothing must not start an empty kill buffer.
+  if (n > 0 && nothing_after_dot()) return FALSE;
   if (f) begin_kill();
   return delete_chars(n, f != FALSE);
 }
@@ -268,13 +278,15 @@ int delete_next_character(int f, int n) {
 int delete_previous_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_next_character(f, negate_count(n));
-  if (f) begin_kill();
-  record_undo(UNDO_CPOS, 0, 0);
-  // Moving back first and deleting forward gives the kill buffer the text in
-  // buffer order.
+  // The n characters must exist before dot; the deletion then goes backward
+  // so that a kill adds them at the front, keeping the kill buffer in buffer
+  // order after a forward kill too.
   int status = backward_character(f, n);
   if (status != TRUE) return status;
-  return delete_chars(n, f != FALSE);
+  forward_character(f, n);
+  if (f) begin_kill();
+  record_undo(UNDO_CPOS, 0, 0);
+  return delete_chars(-static_cast<int32_t>(n), f != FALSE);
 }
 
 int kill_to_end_of_line(int f, int n) {

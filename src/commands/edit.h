@@ -58,6 +58,11 @@ int flash_fence(int c);
 int detab_lines(int n);
 int entab_lines(int n);
 int trim_lines(int n);
+// detab-region, entab-region, trim-region: the same over the n lines from
+// dot with an argument, else over the lines the region touches.
+int detab_region(int f, int n);
+int entab_region(int f, int n);
+int trim_region(int f, int n);
 
 // ---- commands ----------------------------------------------------------------
 

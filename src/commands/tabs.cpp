@@ -4,6 +4,7 @@
 
 #include "commands/edit.h"
 #include "commands/motion.h"
+#include "commands/region.h"
 #include "core/editor.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -120,3 +121,33 @@ int entab_lines(int n) {
 }
 
 int trim_lines(int n) { return convert_lines(n, trim_dot_line); }
+
+namespace {
+
+// The lines a region command converts: n lines with an argument, else the
+// lines the region touches (dot moved to its start). FALSE, after the
+// region's own message, when there is no region.
+bool lines_to_convert(int f, int n, int& count) {
+  if (f) {
+    count = n;
+    return true;
+  }
+  Region region;
+  if (get_region(region) != TRUE) return false;
+  count = region_lines();
+  return true;
+}
+
+int convert_region(int f, int n, int (*convert)(int n), bool needs_tab_stops) {
+  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (needs_tab_stops && hardtab <= 0) return FALSE;
+  int count = 0;
+  if (!lines_to_convert(f, n, count)) return FALSE;
+  return convert(count);
+}
+
+}  // namespace
+
+int detab_region(int f, int n) { return convert_region(f, n, detab_lines, true); }
+int entab_region(int f, int n) { return convert_region(f, n, entab_lines, true); }
+int trim_region(int f, int n) { return convert_region(f, n, trim_lines, false); }

@@ -290,6 +290,9 @@ int insert_file_text(std::string_view file_name) {
   // at the first new line, covers them all.
   Line* at = w->dot_line;
   ReadResult r = read_lines_before(at, INT_MAX);
+  // The lines were linked in directly: line numbers known to the undo
+  // history no longer hold.
+  forget_line_numbers(b);
   file_close();
   if (r.first) {
     w->dot_line = r.first;

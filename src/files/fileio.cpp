@@ -462,7 +462,7 @@ bool file_exists(std::string_view name) {
 
 // ---- line storage for reading ------------------------------------------------------
 
-bool file_line_blocks = false;
+bool file_line_blocks = true;
 
 namespace {
 

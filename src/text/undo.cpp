@@ -25,6 +25,7 @@ namespace {
 // included) and has that number. buffer is nullptr when nothing is known.
 struct KnownLine {
   const Buffer* buffer = nullptr;
+  const Line* header = nullptr;  // buffer's header, compared only
   const Line* line = nullptr;
   int number = 0;
 };
@@ -33,7 +34,7 @@ KnownLine known;
 void forget_known() { known = KnownLine{}; }
 
 int remember(const Line* line, int number) {
-  known = {current_buffer, line, number};
+  known = {current_buffer, current_buffer->header, line, number};
   return number;
 }
 
@@ -120,11 +121,21 @@ void forget_line_numbers(Buffer* b) {
   if (!b || known.buffer == b) forget_known();
 }
 
+namespace {
+
+// True when line comes right after the known line in the numbering. The
+// header ends the numbering: the line after it is the first line.
+bool follows_known(const Line* line) {
+  return line->bwd == known.line && known.line != known.header;
+}
+
+}  // namespace
+
 void line_added(const Line* line) {
   if (!known.buffer) return;
   if (known.line == line->fwd)
     ++known.number;  // the new line took its place
-  else if (known.line != line->bwd)
+  else if (!follows_known(line))
     forget_known();  // somewhere else, maybe above it
 }
 
@@ -134,7 +145,7 @@ void line_removing(const Line* line) {
     known.line = line->fwd;  // the next line takes the number
   else if (known.line == line->fwd)
     --known.number;
-  else if (known.line != line->bwd)
+  else if (!follows_known(line))
     forget_known();
 }
 

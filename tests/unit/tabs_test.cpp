@@ -97,3 +97,29 @@ TEST_F(TabsTest, TrimBringsOtherReferencesBackIntoTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an argument the region commands work on the lines between dot and
+// mark 0; with one, on n lines from dot.
+TEST_F(TabsTest, RegionCommandsTakeTheRegionsLines) {
+  load({"\ta", "\tb", "\tc", "\td"}, 2, 1);
+  current_window->mark_line[0] = nth_line(main_buffer, 0);
+  current_window->mark_offset[0] = 1;
+  EXPECT_EQ(detab_region(FALSE, 1), TRUE);
+  EXPECT_EQ(text(), (Lines{"        a", "        b", "        c", "\td"}));
+  put_dot(3, 0);
+  EXPECT_EQ(trim_region(TRUE, 1), TRUE);
+  put_dot(2, 0);
+  EXPECT_EQ(entab_region(TRUE, -2), TRUE);
+  EXPECT_EQ(text(), (Lines{"        a", "\tb", "\tc", "\td"}));
+}
+
+TEST_F(TabsTest, RegionCommandsNeedAMark) {
+  load({"\ta"});
+  EXPECT_EQ(detab_region(FALSE, 1), FALSE);
+  EXPECT_EQ(last_message, "No mark set in this window");
+  EXPECT_EQ(text(), Lines{"\ta"});
+}
+
+}  // namespace

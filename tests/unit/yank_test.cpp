@@ -23,7 +23,9 @@ class YankTest : public CommandFixture {
   void SetUp() override {
     CommandFixture::SetUp();
     saved_yankflag_ = yankflag;
+    saved_undoflag_ = undoflag;
     yankflag = FALSE;
+    undoflag = TRUE;
     kill_reset();
     yank_length = 0;
     init_default_bindings();
@@ -36,6 +38,7 @@ class YankTest : public CommandFixture {
   void TearDown() override {
     kill_reset();
     yankflag = saved_yankflag_;
+    undoflag = saved_undoflag_;
     init_default_bindings();
     CommandFixture::TearDown();
   }
@@ -53,13 +56,14 @@ class YankTest : public CommandFixture {
 
  private:
   int saved_yankflag_ = 0;
+  int saved_undoflag_ = 0;
 };
 
 TEST_F(YankTest, ThreeKillsFromALineStartFillOneKill) {
   load({"one", "two", "three"});
   for (int i = 0; i < 3; ++i) key(CTRL | 'K');
   EXPECT_EQ(kill_text(), "one\rtwo");
-  EXPECT_EQ(text(), (Lines{"three"}));
+  EXPECT_EQ(text(), (Lines{"", "three"}));
   key(CTRL | 'Y');
   EXPECT_EQ(text(), (Lines{"one", "two", "three"}));
   EXPECT_EQ(dot_index(), 1);
@@ -91,9 +95,7 @@ TEST_F(YankTest, BackwardThenForwardKillsJoinInBufferOrder) {
 }
 
 // Deleting backward after a forward kill must put the text in front of it.
-// delete-previous-character moves back and deletes forward, which appends
-// instead (reported; enable once it deletes with a negative count).
-TEST_F(YankTest, DISABLED_ForwardThenBackwardKillsJoinInBufferOrder) {
+TEST_F(YankTest, ForwardThenBackwardKillsJoinInBufferOrder) {
   load({"abcdef"}, 0, 3);
   key(CTRL | 'D', TRUE, 3);
   key(CTRL | 'H', TRUE, 3);
@@ -129,12 +131,9 @@ TEST_F(YankTest, LongKillsComeBackWhole) {
 }
 
 TEST_F(YankTest, SeventeenKillsDropTheFirst) {
-  std::vector<std::string_view> words;
   std::vector<std::string> names;
   for (int i = 1; i <= 17; ++i) names.push_back("kill" + std::to_string(i));
-  for (int i = 0; i < 17; ++i) {
-    add_lines(main_buffer, {names[i]});
-  }
+  for (const std::string& name : names) add_lines(main_buffer, {name});
   put_dot(0, 0);
   for (int i = 0; i < 17; ++i) {
     key(CTRL | 'K');  // the text
@@ -160,7 +159,6 @@ TEST_F(YankTest, YankPopReplacesOnlyTheLastCopyOfARepeatedYank) {
     load({"x", "yz", "<>"});
     key(CTRL | 'K');
     key(CTRL | 'F');
-    key(CTRL | 'F');
     key(CTRL | 'K');  // slots: "x", then "yz" (current)
     put_dot(2, 1);
     key(CTRL | 'Y', TRUE, 3);
@@ -174,7 +172,7 @@ TEST_F(YankTest, YankPopReplacesOnlyTheLastCopyOfARepeatedYank) {
 }
 
 TEST_F(YankTest, YankWithACountOfZeroInsertsNothingAndYankPopThenRemovesNothing) {
-  load({"ab", "cd"});
+  load({"ab", ""});
   key(CTRL | 'K');  // "ab"
   key(CTRL | 'N');
   key(CTRL | 'Y', TRUE, 2);
@@ -231,12 +229,12 @@ TEST_F(YankTest, CycleRingCounts) {
   // the empty slots 0 and 4..15.
   const std::vector<Case> cases = {
       {FALSE, 5, 3}, {TRUE, 0, 3}, {TRUE, -4, 3}, {TRUE, 1, 2},
-      {TRUE, 2, 1},  {TRUE, 3, 3}, {TRUE, 4, 2},  {TRUE, INT_MAX, 1 + (INT_MAX - 1) % 3 == 1 ? 2 : 0},
+      {TRUE, 2, 1},  {TRUE, 3, 3}, {TRUE, 4, 2},
   };
   for (const Case& c : cases) {
     kill_index = 3;
     EXPECT_EQ(cycle_ring(c.f, c.n), TRUE);
-    if (c.n != INT_MAX) EXPECT_EQ(kill_index, c.expected_index) << c.f << " " << c.n;
+    EXPECT_EQ(kill_index, c.expected_index) << c.f << " " << c.n;
   }
   // INT_MAX steps: (INT_MAX - 1) % 3 = 0 extra steps after the first.
   kill_index = 3;
