@@ -298,7 +298,9 @@ int set_hook_from_name(KeyBinding& hook, std::string_view name) {
     hook.macro = nullptr;
     return TRUE;
   }
-  Buffer* macro = find_buffer("[" + std::string(name) + "]", false, 0);
+  std::string macro_name = "[";
+  macro_name.append(name).append("]");
+  Buffer* macro = find_buffer(macro_name, false, 0);
   if (!macro) {
     message("[No such function]");
     return FALSE;

@@ -201,7 +201,7 @@ void show_name_prompt(std::string_view prompt, std::string_view default_name, in
                       std::string_view reply) {
   std::string text(prompt);
   if (kind != NAME_COMMAND) {
-    if (!default_name.empty()) text += "[" + std::string(default_name) + "]";
+    if (!default_name.empty()) text.append("[").append(default_name).append("]");
     text += ": ";
   }
   text += reply;

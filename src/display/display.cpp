@@ -263,7 +263,7 @@ void draw_mode_line(Window* w) {
       last_time = hhmm;
     }
   }
-  if (dispundo && w == current_window) s += "{" + number_text(b->undo_count) + "} ";
+  if (dispundo && w == current_window) s.append("{").append(number_text(b->undo_count)).append("} ");
   if (w->first_column > 0) s += "[<" + number_text(w->first_column) + "]";
   if (posflag && w == current_window)
     s += "L:" + number_text(line_number_of(b, w->dot_line)) + " C:" +
