@@ -15,6 +15,17 @@ namespace {
 constexpr char hex_digits[] = "0123456789ABCDEF";
 
 void put_message_char(int c) {
+  c &= 0xFF;
+  // The message line is one row: a line break would scroll the terminal
+  // under the display's feet, so it is left out. Other control characters
+  // (from file or buffer names, say) are shown as "^" and a letter, never
+  // sent to the terminal as they are.
+  if (c == '\n' || c == '\r') return;
+  if (c < 0x20 || c == 0x7F) {
+    echo_char('^');
+    ++term_col;
+    c ^= 0x40;
+  }
   echo_char(c);
   ++term_col;
 }

@@ -65,6 +65,11 @@ TEST_F(MessageTest, DirectivesWriteTheirArguments) {
       {"% at the end", [] { message("100%"); }, "100%"},
       {"null text", [] { message("[%s]", static_cast<const char*>(nullptr)); }, "[]"},
       {"directive in the text", [] { message("%s", "50%d off"); }, "50%d off"},
+      // The message line is one row: a line break never reaches the
+      // terminal, and other control characters are shown, not sent.
+      {"line break left out", [] { message("\n--- Press any key ---"); }, "--- Press any key ---"},
+      {"escape shown as ^[", [] { message("[%s]", "a\x1b[2Jb"); }, "[a^[[2Jb]"},
+      {"delete shown as ^?", [] { message("%s", "\x7f"); }, "^?"},
   };
   for (const auto& c : cases) {
     ScriptedKeys::output().clear();
