@@ -26,19 +26,12 @@ namespace {
 constexpr int MESSAGE_REPLY_MAX = 127;
 constexpr int STRING_REPLY_MAX = 128;
 
-bool in_view_mode() { return (current_buffer->modes & MD_VIEW) != 0; }
 
 // Adds step to a column, saturating instead of overflowing.
 int add_column(int column, int step) {
   return column > INT_MAX - step ? INT_MAX : column + step;
 }
 
-// The kill protocol: a kill that does not directly follow another kill starts
-// a new kill buffer; a following one appends to it.
-void begin_kill() {
-  if (!(last_command_flags & CF_KILL)) kill_start();
-  this_command_flags |= CF_KILL;
-}
 
 // Amount kill-to-end-of-line removes with an argument n (> 0: n lines from dot
 // forward; < 0: -n lines before dot, as a negative count). FALSE when the

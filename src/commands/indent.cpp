@@ -15,7 +15,6 @@ namespace {
 // Most leading blanks c_newline copies from the line above.
 constexpr std::size_t INDENT_COPY_MAX = 127;
 
-bool in_view_mode() { return (current_buffer->modes & MD_VIEW) != 0; }
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
 // The byte before dot, or -1 at the start of the line.

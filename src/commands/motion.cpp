@@ -1,6 +1,7 @@
 // Cursor motion, marks and paging.
 #include "commands/motion.h"
 
+#include <climits>
 #include <string>
 
 #include "commands/edit.h"
@@ -310,5 +311,15 @@ int goto_mark(int f, int n) {
   int m = mark_number(f, n);
   if (!w->mark_line[m]) return no_mark(m);
   move_dot(w->mark_line[m], w->mark_offset[m]);
+  return TRUE;
+}
+
+int forward_characters(int64_t count) {
+  while (count > 0) {
+    int step = count > INT_MAX ? INT_MAX : static_cast<int>(count);
+    int status = forward_character(TRUE, step);
+    if (status != TRUE) return status;
+    count -= step;
+  }
   return TRUE;
 }

@@ -43,6 +43,8 @@ int end_of_line(int f, int n);
 // one; a negative n goes the other way. FALSE at the buffer's edge.
 int backward_character(int f, int n);
 int forward_character(int f, int n);
+// forward-character over a count wider than an int, in steps.
+int forward_characters(int64_t count);
 // beginning-of-file, end-of-file: (first text line, 0) / (header, 0). TRUE.
 int beginning_of_file(int f, int n);
 int end_of_file(int f, int n);

@@ -15,13 +15,6 @@
 
 namespace {
 
-bool in_view_mode() { return (current_buffer->modes & MD_VIEW) != 0; }
-
-void begin_kill() {
-  if (!(last_command_flags & CF_KILL)) kill_start();
-  this_command_flags |= CF_KILL;
-}
-
 // Counts wider than the primitives take, in steps they do take.
 int delete_forward(int64_t count, bool to_kill) {
   while (count > 0) {
@@ -33,15 +26,6 @@ int delete_forward(int64_t count, bool to_kill) {
   return TRUE;
 }
 
-int move_forward(int64_t count) {
-  while (count > 0) {
-    int step = count > INT_MAX ? INT_MAX : static_cast<int>(count);
-    int status = forward_character(TRUE, step);
-    if (status != TRUE) return status;
-    count -= step;
-  }
-  return TRUE;
-}
 
 // The region ends at the end of the buffer (dot or mark on the header) after
 // a non-empty last line: its line end is implicit and cannot be deleted.
@@ -295,7 +279,7 @@ int narrow_to_region(int, int) {
   }
   // Dot to the first line not wholly inside the region; it and the lines
   // after it become the bottom fragment.
-  move_forward(extent);
+  forward_characters(extent);
   w->dot_offset = 0;
   Line* bottom = w->dot_line;
   if (bottom != header) {

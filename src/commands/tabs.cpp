@@ -85,7 +85,7 @@ int trim_dot_line() {
 // (backward for a negative n). Stops at the first conversion or motion that
 // fails; running out of lines before the count is done gives FALSE.
 int convert_lines(int n, int (*convert)()) {
-  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (in_view_mode()) return refuse_in_view_mode();
   const int step = n < 0 ? -1 : 1;
   int count = n < 0 ? negate_count(n) : n;
   int status = TRUE;
@@ -109,13 +109,13 @@ int convert_lines(int n, int (*convert)()) {
 }  // namespace
 
 int detab_lines(int n) {
-  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (in_view_mode()) return refuse_in_view_mode();
   if (hardtab <= 0) return FALSE;
   return convert_lines(n, detab_dot_line);
 }
 
 int entab_lines(int n) {
-  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (in_view_mode()) return refuse_in_view_mode();
   if (hardtab <= 0) return FALSE;
   return convert_lines(n, entab_dot_line);
 }
@@ -139,7 +139,7 @@ bool lines_to_convert(int f, int n, int& count) {
 }
 
 int convert_region(int f, int n, int (*convert)(int n), bool needs_tab_stops) {
-  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (in_view_mode()) return refuse_in_view_mode();
   if (needs_tab_stops && hardtab <= 0) return FALSE;
   int count = 0;
   if (!lines_to_convert(f, n, count)) return FALSE;

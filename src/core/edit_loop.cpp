@@ -115,7 +115,7 @@ int overwrite_typed(int key, int& n) {
 
 bool wants_wrap(int key, int n) {
   return key == ' ' && (current_buffer->modes & MD_WRAP) && fillcol > 0 && n >= 0 &&
-         dot_column(false) > fillcol && !(current_buffer->modes & MD_VIEW);
+         dot_column(false) > fillcol && !in_view_mode();
 }
 
 // In CMODE a closing brace re-indents its line and "#" goes to column 0.

@@ -372,7 +372,7 @@ int read_file(int, int) {
 
 int insert_file(int, int) {
   if (restricted_mode) return refuse_restricted();
-  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (in_view_mode()) return refuse_in_view_mode();
   std::optional<std::string> name = ask_file_name("Insert file");
   if (!name) return FALSE;
   Line* before = current_window->dot_line->bwd;

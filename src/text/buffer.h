@@ -62,6 +62,9 @@ struct Buffer {
 
 extern Buffer* buffer_list;
 extern Buffer* current_buffer;
+
+// The current buffer is read-only: commands that change text refuse.
+inline bool in_view_mode() { return current_buffer && (current_buffer->modes & MD_VIEW); }
 extern int use_counter;
 extern unsigned global_modes;  // $gmode
 

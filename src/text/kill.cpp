@@ -135,21 +135,11 @@ int yank_once(const KillSlot& slot) {
   return TRUE;
 }
 
-// Moves dot forward by count characters (counts beyond an int in steps).
-int move_forward(long long count) {
-  while (count > 0) {
-    int step = count > INT_MAX ? INT_MAX : static_cast<int>(count);
-    int status = forward_character(TRUE, step);
-    if (status != TRUE) return status;
-    count -= step;
-  }
-  return TRUE;
-}
 
 // Deletes the text of the last pass of the last yank.
 int remove_last_yank() {
   if (yank_skip < 0) return delete_chars(-yank_length, false);
-  int status = move_forward(yank_skip);
+  int status = forward_characters(yank_skip);
   if (status != TRUE) return status;
   return delete_chars(yank_length, false);
 }
@@ -157,7 +147,7 @@ int remove_last_yank() {
 }  // namespace
 
 int yank(int, int n) {
-  if (current_buffer->modes & MD_VIEW) return refuse_in_view_mode();
+  if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
   const KillSlot& slot = kill_ring[kill_index];
   if (!slot.kill_head) {
@@ -217,4 +207,9 @@ int delete_kill_ring(int, int) {
   for (int i = 0; i < KILL_SLOTS; ++i) kill_start();
   message("[Kill ring cleared]");
   return TRUE;
+}
+
+void begin_kill() {
+  if (!(last_command_flags & CF_KILL)) kill_start();
+  this_command_flags |= CF_KILL;
 }

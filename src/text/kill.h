@@ -38,6 +38,10 @@ void kill_reset();
 void kill_clear_slot();
 // Moves to the next slot and empties it.
 void kill_start();
+// The kill protocol, called by every killing command before it kills: a kill
+// that does not directly follow another kill starts a new kill buffer (a
+// following one appends to it), and this command is marked as a kill.
+void begin_kill();
 // Adds c at the end (forward) or the front (backward) of the current slot.
 // FALSE, with "%Out of memory", when no chunk can be had.
 int kill_insert(int direction, int c);

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t LINE_LIMIT = INT32_MAX;
 
-bool in_view_mode() { return current_buffer && (current_buffer->modes & MD_VIEW); }
 
 // Room for a line that is expected to grow: a multiple of 16 bytes.
 int64_t grown_capacity(int64_t length) { return (length + 15) & ~int64_t{15}; }
