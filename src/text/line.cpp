@@ -99,6 +99,9 @@ int insert_at_end(int32_t n, int c) {
   }
   Line* line = line_alloc(static_cast<int32_t>(capacity));
   if (!line) return FALSE;
+  // The new line brings its own line end: recorded apart, so that undo
+  // removes the line too and the buffer ends as it did.
+  record_undo(UNDO_INSC, 1, LINE_END);
   record_undo(UNDO_INSC, n, c);
   mark_buffer_changed(WF_EDIT);
   line->used = n;

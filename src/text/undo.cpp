@@ -258,8 +258,10 @@ bool characters_follow(long long count) {
   if (line == header) return count <= 0;
   available = line->used - current_window->dot_offset;
   while (available < count) {
+    // The line end of the last line can go only when that line is empty:
+    // deleting it removes the line.
+    if (line->fwd == header) return line->used == 0 && available + 1 >= count;
     line = line->fwd;
-    if (line == header) return false;
     available += 1 + line->used;  // the line end before it, then its text
   }
   return true;

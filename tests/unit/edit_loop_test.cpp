@@ -45,6 +45,13 @@ class EditLoopTest : public EditorFixture {
     }
   }
 
+  // Dot on a line of its own, so that typing adds to it.
+  void on_an_empty_line() {
+    add_lines(current_buffer, {""});
+    current_window->dot_line = current_buffer->header->fwd;
+    current_window->dot_offset = 0;
+  }
+
   static std::string dot_line_text() { return std::string(current_window->dot_line->view()); }
 };
 
@@ -164,6 +171,7 @@ TEST_F(EditLoopTest, TypingOverATab) {
 TEST_F(EditLoopTest, TypedCommandsStartUndoSteps) {
   ScriptedKeys keys;
   undoflag = TRUE;
+  on_an_empty_line();
   execute_key('a', FALSE, 1);
   execute_key('b', FALSE, 1);
   // a bound command records a marker before it runs
@@ -178,6 +186,7 @@ TEST_F(EditLoopTest, TypedCommandsStartUndoSteps) {
 TEST_F(EditLoopTest, HooksDoNotSplitUndoSteps) {
   ScriptedKeys keys;
   undoflag = TRUE;
+  on_an_empty_line();
   KeyBinding hook{0, BIND_COMMAND, nop_command, nullptr};
   execute_key('a', FALSE, 1);
   run_binding(hook, FALSE, 1);

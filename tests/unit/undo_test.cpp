@@ -66,6 +66,17 @@ TEST_F(UndoTest, TypingThreeCharactersIsOneStep) {
   EXPECT_EQ(main_buffer->undo_count, 0);
 }
 
+// Typing at the end of the buffer makes a new last line; undo takes the
+// line away again, so the text (and the file it came from) is as before.
+TEST_F(UndoTest, TypingAtTheEndThenUndoLeavesNoEmptyLine) {
+  load({"xy"}, 1, 0);
+  type("abc");
+  EXPECT_EQ(text(), (Lines{"xy", "abc"}));
+  key(CTRL | '_');
+  EXPECT_EQ(text(), (Lines{"xy"}));
+  EXPECT_EQ(main_buffer->undo_count, 0);
+}
+
 TEST_F(UndoTest, ACountOfFiveAfterOneTypedCharacterIsOneStep) {
   load({""});
   type("a");
@@ -214,8 +225,10 @@ TEST_F(UndoTest, ListUndosShowsKindsCountsAndData) {
   EXPECT_EQ(lines_of(list), (Lines{
                                 "           Line/Pos  REP   Type  Data",
                                 "           --------  ---   ----  ----",
-                                "      2       1/5      1   CMND  ",
-                                "      1       1/0      5   INSC  h",
+                                "      3       1/5      1   CMND  ",
+                                "      2       1/0      5   INSC  h",
+                                // the new line's own line end
+                                "      1       1/0      1   INSC  ^M",
                             }));
   EXPECT_NE(list->modes & MD_VIEW, 0u);
 }
