@@ -50,13 +50,15 @@ std::string stty_string(int fd);
 // of type `term` sends for them:
 //   ^C        a control character (^@ is NUL, ^? is delete, ^[ escape);
 //   M-k       escape, then the key k (letters are sent in lower case, so
-//             that escape-O or escape-[ never looks like a function key);
+//             that escape-O never starts a function-key string; M-[ does,
+//             and cannot be written here);
 //   ^Xk       CTRL-X, then the key k;
-//   FNk, FN^k a function key, translated through the terminal's
+//   FNk       a function key, translated through the terminal's
 //             description (FNP FNN FNB FNF arrows, FN< home, FN> end,
 //             FNV FNZ page down and up, FNC insert, FND delete, FN0-FN9);
 //   anything else stands for itself.
-// Throws std::invalid_argument for a function key the terminal lacks.
+// Throws std::invalid_argument for a function key the terminal lacks, and
+// for FN^k, which no terminal sends.
 std::string key_bytes(std::string_view keys, const std::string& term);
 
 // What a window's mode line shows, and the text the editor draws for it on
