@@ -1,0 +1,84 @@
+// Deterministic test-data generator for the benchmark.
+//
+//   gen lines FILE COUNT   COUNT lines of 68 bytes each (newline included):
+//                          "L" and the 7-digit line number, a space, then 58
+//                          bytes of lower-case words; the line number makes
+//                          every line's start unique, so "L1000000 " marks the
+//                          last line of a million-line file on the screen
+//   gen line FILE BYTES    one line of BYTES bytes plus its newline: "HEAD "
+//                          first, lower-case words, "=TAIL=" last
+//
+// The words come from a fixed linear congruential generator, so the same
+// arguments always give the same bytes.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+uint64_t state = 0x2545F4914F6CDD1DULL;
+
+unsigned next_random() {
+  state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  return unsigned(state >> 33);
+}
+
+// Fills out with lower-case words separated by single spaces.
+void words(char* out, size_t length) {
+  size_t word_left = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (word_left == 0 && i > 0 && i + 1 < length && out[i - 1] != ' ') {
+      out[i] = ' ';
+      word_left = 2 + next_random() % 9;
+      continue;
+    }
+    if (word_left == 0) word_left = 2 + next_random() % 9;
+    out[i] = char('a' + next_random() % 26);
+    --word_left;
+  }
+}
+
+bool write_lines(FILE* f, long count) {
+  constexpr size_t LINE = 68;
+  char line[LINE];
+  for (long n = 1; n <= count; ++n) {
+    std::snprintf(line, sizeof line, "L%07ld ", n);
+    words(line + 9, LINE - 10);
+    line[LINE - 1] = '\n';
+    if (std::fwrite(line, 1, LINE, f) != LINE) return false;
+  }
+  return true;
+}
+
+bool write_long_line(FILE* f, long bytes) {
+  const std::string head = "HEAD ", tail = "=TAIL=";
+  if (bytes < long(head.size() + tail.size())) return false;
+  std::string text(size_t(bytes), ' ');
+  std::memcpy(text.data(), head.data(), head.size());
+  words(text.data() + head.size(), text.size() - head.size() - tail.size());
+  std::memcpy(text.data() + text.size() - tail.size(), tail.data(), tail.size());
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || (std::strcmp(argv[1], "lines") != 0 && std::strcmp(argv[1], "line") != 0)) {
+    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES\n");
+    return 2;
+  }
+  long amount = std::atol(argv[3]);
+  FILE* f = std::fopen(argv[2], "wb");
+  if (!f) {
+    std::perror(argv[2]);
+    return 1;
+  }
+  bool ok = argv[1][4] == 's' ? write_lines(f, amount) : write_long_line(f, amount);
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
+  return ok ? 0 : 1;
+}
