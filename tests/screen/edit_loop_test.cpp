@@ -10,13 +10,15 @@
 namespace screen {
 namespace {
 
-// {keys in key notation, the first text row afterwards, the message line}.
-// A numeric argument's "Arg:" message stays until the next key is read.
+// {keys in key notation, the first text row afterwards, the message line,
+// the bells rung}. A numeric argument's "Arg:" message stays until the next
+// key is read.
 struct KeyCase {
   const char* name;
   const char* keys;
   std::string row0;
   const char* message;
+  int bells = 0;
 };
 
 const std::vector<KeyCase>& key_cases() {
@@ -35,12 +37,12 @@ const std::vector<KeyCase>& key_cases() {
       {"EscapeDigits", "M-12x", std::string(12, 'x'), "Arg: 12"},
       {"EscapeMinus", "M--x", "", "Arg:"},
       // CTRL-] and CTRL-X CTRL-Y have no binding in the default keymap.
-      {"UnboundControlKey", "ab^]", "ab", "[Key not bound]"},
-      {"UnboundCtlxKey", "ab^X^Y", "ab", "[Key not bound]"},
-      {"Abort", "ab^G", "ab", "[Aborted]"},
-      {"AbortDuringArgument", "^U3^G", "", "[Aborted]"},
+      {"UnboundControlKey", "ab^]", "ab", "[Key not bound]", 1},
+      {"UnboundCtlxKey", "ab^X^Y", "ab", "[Key not bound]", 1},
+      {"Abort", "ab^G", "ab", "[Aborted]", 1},
+      {"AbortDuringArgument", "^U3^G", "", "[Aborted]", 1},
       // The first key after a message erases it.
-      {"MessageErasedByNextKey", "^]c", "c", ""},
+      {"MessageErasedByNextKey", "^]c", "c", "", 1},
   };
   return cases;
 }
@@ -67,6 +69,7 @@ TEST_P(Keys, ShowTheirEffect) {
   mode.changed = !c.row0.empty();
   EXPECT_TRUE(s.wait_row_is(22, mode_line(mode, 80))) << s.dump();
   EXPECT_TRUE(s.wait_cursor({0, static_cast<int>(c.row0.size())})) << s.dump();
+  EXPECT_EQ(s.bells(), c.bells);
   EXPECT_TRUE(s.running());
 }
 

@@ -204,6 +204,15 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
   vterm_set_utf8(vt_, 0);
   vterm_output_set_callback(vt_, write_output, &master_);
   vts_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.bell = [](void* user) {
+      ++static_cast<Session*>(user)->bells_;
+      return 1;
+    };
+    return c;
+  }();
+  vterm_screen_set_callbacks(vts_, &callbacks, this);
   vterm_screen_reset(vts_, 1);
 
   std::string program = options.program.empty() ? std::string(TAVIK_BINARY) : options.program;

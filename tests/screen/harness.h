@@ -119,6 +119,9 @@ class Session {
   // The whole screen with row numbers, for failure messages.
   std::string dump() const;
 
+  // Bells the program has rung so far.
+  int bells() const { return bells_; }
+
   // Feeds bytes to the emulator as if the program had printed them: line
   // noise that a redraw of the whole screen must clean up.
   void scribble(std::string_view bytes);
@@ -163,6 +166,7 @@ class Session {
   int wait_status_ = 0;
   bool exited_ = false;
   bool report_faults_ = true;
+  int bells_ = 0;
   std::string modes_before_;
   std::string modes_after_;
   VTerm* vt_ = nullptr;

@@ -130,6 +130,7 @@ TEST_P(Macro, LimitFitsExactly) {
   s.type(std::string(4092, 'a'));
   s.keys("^X)");
   EXPECT_TRUE(s.wait_message("[End macro]", 20000ms)) << s.dump();
+  EXPECT_EQ(s.bells(), 0);
 }
 
 TEST_P(Macro, LimitStopsRecording) {
@@ -140,6 +141,7 @@ TEST_P(Macro, LimitStopsRecording) {
   s.type(std::string(4093, 'a'));
   s.keys("^X)");
   EXPECT_TRUE(s.wait_message("%Macro not active", 20000ms)) << s.dump();
+  EXPECT_EQ(s.bells(), 1);  // when recording stopped by itself
 }
 
 // 4100 letters typed while recording all arrive; the macro holds the
