@@ -1,0 +1,258 @@
+// The kill ring as a user sees it: which kills join into one kill buffer,
+// which start a new one, what yank, yank-pop and cycle-ring bring back, and
+// that long kills come back whole. Each case edits a file given on the
+// command line, checks rows on the way, saves with ^X^S and compares the
+// file on disk byte for byte.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace screen {
+namespace {
+
+constexpr int MODE_ROW = 22;
+constexpr Cursor ANY_CURSOR{-1, -1};
+
+// Generous enough for a line of 200,000 characters under a sanitizer.
+constexpr Millis LONG_WAIT = 60000ms;
+
+// One step of a case: keys typed, then what must show (a row of -1, a
+// cursor of ANY_CURSOR and an empty message are not checked).
+struct Step {
+  std::string keys;
+  int row = -1;
+  std::string text{};
+  Cursor cursor = ANY_CURSOR;
+  std::string message{};
+};
+
+struct KillCase {
+  const char* name;
+  std::string content;  // the file "text" at start
+  std::vector<Step> steps;
+  std::string file;   // "text" after ^X^S
+  bool both = false;  // also run on the second terminal type
+};
+
+std::string repeat(const std::string& keys, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += keys;
+  return out;
+}
+
+// A line whose every stretch differs from every other ("000 001 002 ..."),
+// so a lost, doubled or reordered chunk shows in the saved file.
+std::string numbered_line(size_t length) {
+  std::string s;
+  for (int i = 0; s.size() < length; ++i) {
+    char piece[16];
+    std::snprintf(piece, sizeof piece, "%05d ", i);
+    s += piece;
+  }
+  s.resize(length);
+  return s;
+}
+
+// 60 words of five characters separated by single blanks: 359 characters.
+std::string sixty_words() {
+  std::string s;
+  for (int i = 1; i <= 60; ++i) {
+    char word[8];
+    std::snprintf(word, sizeof word, "w%04d", i);
+    if (i > 1) s += ' ';
+    s += word;
+  }
+  return s;
+}
+
+// Lines k01 to k17, then "end".
+std::string seventeen_lines() {
+  std::string s;
+  for (int i = 1; i <= 17; ++i) {
+    char line[8];
+    std::snprintf(line, sizeof line, "k%02d\n", i);
+    s += line;
+  }
+  return s + "end\n";
+}
+
+const std::string LINE_600 = numbered_line(600);
+const std::string LINE_100K = numbered_line(100000);
+const std::string WORDS = sixty_words();
+
+const std::vector<KillCase>& kill_cases() {
+  static const std::vector<KillCase> cases = {
+      // Three kill-to-end-of-line from a line start: the line's text, its
+      // line end and the next line's text, all in one kill. Two yanks show
+      // that the one kill holds exactly that.
+      {"ThreeKillsOneBuffer",
+       "one\ntwo\nthree\nfour\n",
+       {{"^K^K^K", 0, ""}, {"^Y^Y", 1, "twoone", {2, 3}}},
+       "one\ntwoone\ntwo\nthree\nfour\n",
+       true},
+      // A motion between two kills: the second goes to a new kill buffer
+      // and yank brings back only it.
+      {"KillMotionKillYanksSecond",
+       "alpha\nbeta\ngamma\n",
+       {{"^K^N^K", 1, ""}, {"^Y", 1, "beta", {1, 4}}},
+       "\nbeta\ngamma\n",
+       true},
+      // yank-pop replaces the text just yanked by the kill before it.
+      {"YankPopGivesFirstKill",
+       "alpha\nbeta\ngamma\n",
+       {{"^K^N^K^Y", 1, "beta"}, {"M-Y", 1, "alpha", {1, 5}}},
+       "\nalpha\ngamma\n"},
+      // After a yank with a count of 3, yank-pop replaces only the last copy.
+      {"YankPopAfterThreeYanks",
+       "alpha\nbeta\ngamma\n",
+       {{"^K^N^K^U3^Y", 1, "betabetabeta"}, {"M-Y", 1, "betabetaalpha"}},
+       "\nbetabetaalpha\ngamma\n"},
+      // A second yank-pop goes one kill further back; with only two kills in
+      // the ring it comes round to the newest again.
+      {"YankPopTwiceWraps",
+       "alpha\nbeta\ngamma\n",
+       {{"^K^N^K^YM-Y", 1, "alpha"}, {"M-Y", 1, "beta"}},
+       "\nbeta\ngamma\n"},
+      // Backward, then forward kills with a count: one kill, in buffer order
+      // (bcd before the cursor, efg after it).
+      {"BackwardThenForwardJoin",
+       "abcdefgh\n",
+       {{"^U4^F^U3^H", 0, "aefgh", {0, 1}}, {"^U3^D", 0, "ah"}, {"^E^Y", 0, "ahbcdefg", {0, 8}}},
+       "ahbcdefg\n",
+       true},
+      // delete-next-character without a count does not kill: the yank
+      // brings back the earlier kill only.
+      {"PlainDeleteDoesNotKill",
+       "abc\nxyz\n",
+       {{"^K^N^D", 1, "yz"}, {"^Y", 1, "abcyz"}},
+       "\nabcyz\n"},
+      // More than one 250-byte chunk, killed forward and yanked twice.
+      {"KillOf600Characters", LINE_600 + "\nend\n", {{"^K", 0, ""}, {"^Y^Y"}}, LINE_600 + LINE_600 + "\nend\n"},
+      // The same text killed by delete-previous-character with a count.
+      {"DeletePreviousOf600Characters",
+       LINE_600 + "\nend\n",
+       {{"^E^U600^H", 0, "", {0, 0}}, {"^Y^Y"}},
+       LINE_600 + LINE_600 + "\nend\n"},
+      // A backward kill that fills chunks from the front: the 359
+      // characters before the cursor.
+      {"DeletePreviousCharactersOver250",
+       WORDS + "\nend\n",
+       {{"^E^U359^H", 0, "", {0, 0}}, {"^Y^Y"}},
+       WORDS + WORDS + "\nend\n"},
+      // After 17 separate kills the first is gone: yank gives kill 17,
+      // 15 yank-pops step back to kill 2, one more comes round to kill 17.
+      {"SeventeenKillsDropTheFirst",
+       seventeen_lines(),
+       {{repeat("^K^N", 17), 17, "end"},
+        {"^Y", 17, "k17end"},
+        {"M-Y", 17, "k16end"},
+        {repeat("M-Y", 14), 17, "k02end"},
+        {"M-Y", 17, "k17end"}},
+       std::string(17, '\n') + "k17end\n"},
+      // cycle-ring with a count of 15 from kill 17 lands on kill 2, the
+      // oldest one kept; without a count it does nothing.
+      {"CycleRingReachesOldestKept",
+       seventeen_lines(),
+       {{repeat("^K^N", 17) + "^XY^Y", 17, "k17end"}, {"^U15^XY^Y", 17, "k17k02end"}},
+       std::string(17, '\n') + "k17k02end\n"},
+      // With a single kill in the ring cycle-ring stays on it.
+      {"CycleRingWithOneKill", "abc\nxyz\n", {{"^K^N^U3^XY^Y", 1, "abcxyz", {1, 3}}}, "\nabcxyz\n"},
+      // Yank with an empty ring inserts nothing.
+      {"YankEmptyRing", "abc\n", {{"^Y", 0, "abc", {0, 0}}, {"x", 0, "xabc", {0, 1}}}, "xabc\n"},
+      // delete-kill-ring empties every slot: yank then inserts nothing.
+      {"DeleteKillRing",
+       "abc\nxyz\n",
+       {{"^KM-^Y", -1, "", ANY_CURSOR, "[Kill ring cleared]"}, {"^N^Y^Dq", 1, "qyz"}},
+       "\nqyz\n"},
+  };
+  return cases;
+}
+
+Options with_file(const std::string& term, const std::string& content) {
+  Options o;
+  o.term = term;
+  o.files = {{"text", content}};
+  o.args = {"text"};
+  return o;
+}
+
+// "" when equal, else where the two byte strings part.
+std::string difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  std::string context = got.substr(i, 40);
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+         ", first difference at byte " + std::to_string(i) + ", got " + testing::PrintToString(context);
+}
+
+::testing::AssertionResult run_step(Session& s, const Step& step, Millis wait) {
+  s.keys(step.keys);
+  if (step.row >= 0 && !s.wait_row_is(step.row, step.text, wait))
+    return ::testing::AssertionFailure() << "after " << step.keys << ": row " << step.row << " should read \""
+                                         << step.text.substr(0, 80) << "\"\n"
+                                         << s.dump();
+  if (step.cursor != ANY_CURSOR && !s.wait_cursor(step.cursor, wait))
+    return ::testing::AssertionFailure() << "after " << step.keys << ": cursor should be at " << step.cursor.row
+                                         << "," << step.cursor.col << "\n"
+                                         << s.dump();
+  if (!step.message.empty() && !s.wait_message(step.message, wait))
+    return ::testing::AssertionFailure() << "after " << step.keys << ": message should read \"" << step.message
+                                         << "\"\n"
+                                         << s.dump();
+  return ::testing::AssertionSuccess();
+}
+
+// Saves with ^X^S, waits for the write to be reported and compares bytes.
+::testing::AssertionResult saved_as(Session& s, const std::string& want, Millis wait) {
+  s.keys("^X^S");
+  if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }, wait))
+    return ::testing::AssertionFailure() << "no \"[Wrote\" message\n" << s.dump();
+  std::string got = s.read_file("text");
+  if (got != want) return ::testing::AssertionFailure() << "saved file differs: " << difference(got, want);
+  return ::testing::AssertionSuccess();
+}
+
+// Every case on xterm; the cases marked `both` on every terminal type.
+std::vector<std::pair<std::string, size_t>> kill_params() {
+  std::vector<std::pair<std::string, size_t>> params;
+  for (size_t i = 0; i < kill_cases().size(); ++i)
+    for (const std::string& term : TERMS)
+      if (term == TERMS.front() || kill_cases()[i].both) params.emplace_back(term, i);
+  return params;
+}
+
+class KillRing : public ::testing::TestWithParam<std::pair<std::string, size_t>> {};
+
+TEST_P(KillRing, YanksWhatWasKilled) {
+  const auto& [term, index] = GetParam();
+  const KillCase& c = kill_cases()[index];
+  Session s(with_file(term, c.content));
+  ASSERT_TRUE(wait_for_editor(s) && s.wait_row(MODE_ROW, " text ")) << s.dump();
+  for (const Step& step : c.steps) ASSERT_TRUE(run_step(s, step, WAIT));
+  EXPECT_TRUE(saved_as(s, c.file, WAIT));
+}
+
+INSTANTIATE_TEST_SUITE_P(KillRing, KillRing, ::testing::ValuesIn(kill_params()), [](const auto& info) {
+  return info.param.first + "_" + kill_cases()[info.param.second].name;
+});
+
+// A 100,000-character line given in the file, killed whole and yanked back
+// twice: the saved line is the original twice over.
+TEST(KillRingLongLine, HundredThousandCharacters) {
+  Session s(with_file("xterm", LINE_100K + "\nend\n"));
+  ASSERT_TRUE(wait_for_editor(s, LONG_WAIT) && s.wait_row(MODE_ROW, " text ", LONG_WAIT)) << s.dump();
+  ASSERT_TRUE(run_step(s, {"^K", 0, "", {0, 0}}, LONG_WAIT));
+  // The window now scrolls sideways to the end of the long line, so the
+  // saved file is what tells.
+  s.keys("^Y^Y");
+  EXPECT_TRUE(saved_as(s, LINE_100K + LINE_100K + "\nend\n", LONG_WAIT));
+}
+
+}  // namespace
+}  // namespace screen
