@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "display/message.h"
 #include "files/names.h"
+#include "macro/values.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/screen.h"
@@ -43,20 +44,6 @@ struct StartupState {
   Buffer* first = nullptr;
 };
 
-// Text that is not a number gives 0.
-int to_int(std::string_view text) {
-  int sign = 1;
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) sign = text[i++] == '-' ? -1 : 1;
-  long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > 0x7fffffff) value = 0x7fffffff;
-  }
-  return static_cast<int>(sign * value);
-}
-
 void add_file_buffer(StartupState& state, std::string_view file_name) {
   if (file_name.size() > FILE_NAME_MAX) {
     message("%%File name too long: %s", std::string(file_name.substr(0, 40)).c_str());
@@ -84,11 +71,11 @@ void handle_option(StartupState& state, std::string_view option) {
     case 'V': state.view = true; break;
     case 'G':
       state.goto_set = true;
-      state.goto_line = to_int(rest);
+      state.goto_line = string_to_int(rest);
       break;
     case 'P':
       state.goto_set = true;
-      state.goto_char = to_int(rest);
+      state.goto_char = string_to_int(rest);
       break;
     case 'R': restricted_mode = TRUE; break;
     case 'S': state.search_set = true; break;
@@ -104,7 +91,7 @@ void go_to_start_position(const StartupState& state) {
   }
   if (!state.goto_set) return;
   int status = goto_line(TRUE, state.goto_line);
-  if (status == TRUE && state.goto_char > 1) status = forward_character(TRUE, state.goto_char - 1);
+  if (status == TRUE) status = forward_character(TRUE, state.goto_char - 1);
   if (status != TRUE) {
     update_display(true);
     message("[Bogus goto argument]");
@@ -147,7 +134,7 @@ void parse_command_line(int argc, char** argv) {
       // files comes with the macro language.
     } else if (arg.size() > 1 && arg[0] == '+') {
       state.goto_set = true;
-      state.goto_line = to_int(arg.substr(1));
+      state.goto_line = string_to_int(arg.substr(1));
     } else {
       add_file_buffer(state, arg);
     }
