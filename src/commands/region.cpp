@@ -27,13 +27,15 @@ int delete_forward(int64_t count, bool to_kill) {
 }
 
 
-// The region ends at the end of the buffer (dot or mark on the header) after
-// a non-empty last line: its line end is implicit and cannot be deleted.
-bool ends_after_implicit_line_end() {
+// The region ends at the end of the buffer (dot or mark on the header) and
+// starts inside a line: what is left of that line becomes the last line,
+// whose line end is implicit and cannot be deleted. A region that starts at
+// the beginning of a line takes its last line whole, line end included.
+bool ends_after_implicit_line_end(const Region& r) {
   const Line* header = current_buffer->header;
   const Window* w = current_window;
   bool at_end = w->dot_line == header || w->mark_line[0] == header;
-  return at_end && header->bwd != header && header->bwd->used > 0;
+  return at_end && r.start_offset > 0;
 }
 
 // Walks the region one character at a time, a line end as 13.
@@ -192,7 +194,7 @@ int kill_region(int, int) {
   begin_kill();
   record_undo(UNDO_CPOS, 0, 0);
   int64_t size = r.size;
-  if (size > 0 && ends_after_implicit_line_end()) --size;
+  if (size > 0 && ends_after_implicit_line_end(r)) --size;
   current_window->dot_line = r.start_line;
   current_window->dot_offset = r.start_offset;
   current_window->redisplay |= WF_MOVE;

@@ -404,7 +404,9 @@ bool wanted(std::string_view name, bool all, std::string_view filter) {
 }
 
 // Adds the lines of one name: the name with its first key, then one line
-// per further key (indented to the key column), or the name alone.
+// per further key (indented to the key column), or the name alone. The
+// separator (an empty line) comes after the key lines, or before the name
+// when it has no key.
 template <typename Matches>
 int add_name_with_keys(Buffer* list, std::string_view name, Matches matches, bool separator) {
   std::string line(name);
@@ -413,15 +415,12 @@ int add_name_with_keys(Buffer* list, std::string_view name, Matches matches, boo
     if (!matches(key_bindings[i])) continue;
     if (line.size() < BINDING_LIST_KEY_COLUMN) line.resize(BINDING_LIST_KEY_COLUMN, ' ');
     line += key_name(key_bindings[i].code);
-    if (separator && !any_key && append_line(list, "") != TRUE) return FALSE;
     if (append_line(list, line) != TRUE) return FALSE;
     any_key = true;
     line.clear();
   }
-  if (!any_key) {
-    if (separator && append_line(list, "") != TRUE) return FALSE;
-    if (append_line(list, line) != TRUE) return FALSE;
-  }
+  if (separator && append_line(list, "") != TRUE) return FALSE;
+  if (!any_key && append_line(list, line) != TRUE) return FALSE;
   return TRUE;
 }
 
@@ -441,7 +440,7 @@ int build_binding_list(bool all, std::string_view filter) {
     if (add_name_with_keys(list, e.name, matches, false) != TRUE) return FALSE;
   }
 
-  // Macro buffers follow, set off from the commands by one empty line.
+  // Macro buffers follow; the first one brings one empty line with it.
   bool first_macro = true;
   for (Buffer* macro = buffer_list; macro; macro = macro->chain) {
     if (!starts_with(macro->buffer_name, "[") || !wanted(macro->buffer_name, all, filter)) continue;

@@ -43,7 +43,8 @@ extern int isterm;     // $isterm
 
 // Name of a key code ("^X^F", "M-A", "FNP"), and the inverse. parse_key_name
 // reads the prefixes and one character; anything after it is ignored. An
-// empty text (or prefixes alone) gives the character 0, i.e. CTRL-@.
+// empty text (or prefixes alone) reads as the character 0, a raw control
+// character, and so gives CTRL | '@' (0x0140) with those prefixes.
 std::string key_name(int code);
 int parse_key_name(std::string_view text);
 

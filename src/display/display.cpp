@@ -347,7 +347,11 @@ void redraw_unshifted_rows() {
       bool past_end = !lp || lp == header;
       VirtualRow& v = vrow(row);
       bool still_shifted = w == current_window && row == cursor_row && cursor_col >= term.cols - 1 && !hscroll;
-      if ((v.flags & ROW_SHIFTED) && !still_shifted) write_window_row(w, row, past_end ? nullptr : lp);
+      if ((v.flags & ROW_SHIFTED) && !still_shifted) {
+        write_window_row(w, row, past_end ? nullptr : lp);
+        // Its span was placed for the shifted text; the next pass recomputes it.
+        clear_span(v);
+      }
       if (!past_end) lp = lp->fwd;
     }
   }
@@ -513,7 +517,7 @@ int start_display() {
 }
 
 void stop_display() {
-  erase_message_forced();
+  erase_message();
   move_cursor(term.last_row, 0);
   term.flush();
   term.close();
@@ -526,10 +530,11 @@ void update_display(bool force) {
   for (Window* w = window_list; w; w = w->chain) {
     if (!w->redisplay || !w->shown_buffer) continue;
     reframe(w);
-    unsigned flags = w->redisplay & ~WF_MODE;
-    if (flags == WF_EDIT)
+    // WF_MODE counts as a reason to rewrite every line; only a pure move (or
+    // an edit of the dot line) is cheaper.
+    if ((w->redisplay & ~WF_MODE) == WF_EDIT)
       rewrite_dot_line(w);
-    else if (flags & ~WF_MOVE)
+    else if (w->redisplay & ~WF_MOVE)
       rewrite_window(w);
     if (w->redisplay & WF_MODE) draw_mode_line(w);
     w->redisplay = 0;
@@ -645,7 +650,6 @@ void send_row(int row) {
     v.bg = v.want_bg;
     start = 0;
     end = cols;
-    text_after_end = invalid;
   }
   term.set_foreground(v.fg);
   term.set_background(v.bg);
@@ -707,15 +711,12 @@ int popup_buffer(Buffer* b) {
   bool ended = false;
   auto put_line = [&](std::string_view text) {
     if (ended) return;
-    if (row == page) {
-      ++pages;
-      if (!show_popup_page(true)) {
-        ended = true;
-        return;
-      }
-      row = 0;
-    }
     write_popup_row(row++, text);
+    if (row < page) return;
+    // A full page waits at "--- more ---", even when it holds the last line.
+    ++pages;
+    if (!show_popup_page(true)) ended = true;
+    row = 0;
   };
   // The listing ends in a line of dashes, drawn here and not added to b.
   for (Line* lp = b->header->fwd; lp != b->header; lp = lp->fwd) put_line(lp->view());

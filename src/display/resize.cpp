@@ -29,8 +29,6 @@ void apply_new_size() {
   // A size of 0 means the terminal does not know; tiny sizes cannot hold a
   // window, its mode line and the message line.
   if (rows < 4 || cols < 3) return;
-  if (rows - 1 == term.max_row && rows - 1 == term.last_row && cols == term.max_cols && cols == term.cols)
-    return;
   resize_display(rows, cols);
   if (term.last_row != rows - 1 || term.cols != cols) return;  // no memory for the new images
   delete_other_windows(FALSE, 0);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -289,11 +290,21 @@ int insert_file_text(std::string_view file_name) {
   // carriage return) were inserted at its start; one undo entry, recorded
   // at the first new line, covers them all.
   Line* at = w->dot_line;
+  Line* previous = at->bwd;
+  // Marks of this window on the dot line end at the start of the inserted
+  // text, so that mark and dot enclose it.
+  std::array<bool, NMARKS> on_dot_line{};
+  for (std::size_t i = 0; i < on_dot_line.size(); ++i) on_dot_line[i] = w->mark_line[i] == at;
   ReadResult r = read_lines_before(at, INT_MAX);
   // The lines were linked in directly: line numbers known to the undo
   // history no longer hold.
   forget_line_numbers(b);
   file_close();
+  for (std::size_t i = 0; i < on_dot_line.size(); ++i) {
+    if (!on_dot_line[i]) continue;
+    w->mark_line[i] = previous->fwd;  // the first inserted line, or the dot line
+    w->mark_offset[i] = 0;
+  }
   if (r.first) {
     w->dot_line = r.first;
     w->dot_offset = 0;

@@ -31,7 +31,9 @@ int read_in(std::string_view file_name, bool lock);
 int find_file_buffer(std::string_view file_name, bool lock);
 
 // Inserts the file's lines before the dot line of the current buffer (one
-// undo entry covers them); dot ends at the start of the line that held it.
+// undo entry covers them); dot ends at the start of the line that held it,
+// and the current window's marks on that line at the start of the inserted
+// text (the start of the dot line when the file was empty).
 // Shows "[Inserted 3 lines]" (prefixes as read_in) or "[No such file]".
 // The buffer is marked changed even when the file is missing. TRUE unless
 // the file is missing or unreadable or an I/O error occurred.

@@ -152,8 +152,14 @@ int delete_line_start(bool to_kill) {
   Line* line = current_window->dot_line;
   Line* previous = line->bwd;
   // At the end of the buffer after a non-empty last line there is no stored
-  // line end to delete.
-  if (line == current_buffer->header && previous->used > 0) return FALSE;
+  // line end to delete: dot steps back over the implicit one, and nothing
+  // changes.
+  if (line == current_buffer->header && previous->used > 0) {
+    current_window->dot_line = previous;
+    current_window->dot_offset = previous->used;
+    current_window->redisplay |= WF_MOVE;
+    return TRUE;
+  }
   if (to_kill && kill_insert(KILL_BACKWARD, LINE_END) != TRUE) return FALSE;
   current_window->dot_line = previous;
   current_window->dot_offset = previous->used;
@@ -366,20 +372,25 @@ int insert_text(std::string_view text) {
   int saved_replaying = undo_replaying;
   undo_replaying = 1;
   int status = TRUE;
-  int inserted = 0;
+  int inserted = 0;  // characters the undo entry must delete again
   for (char ch : text) {
+    // A character typed at the end of the buffer makes a new last line,
+    // which brings its own line end: undo deletes that too, so that the
+    // buffer ends as it did.
+    bool new_last_line = ch != LINE_END && current_window->dot_line == current_buffer->header;
     status = ch == LINE_END ? split_line() : insert_chars(1, static_cast<unsigned char>(ch));
     if (status != TRUE) {
       message("%%Can not insert string");
       break;
     }
-    ++inserted;
+    inserted += new_last_line ? 2 : 1;
   }
   undo_replaying = saved_replaying;
 
-  // The entry must cover only what went in, or undo would delete too much.
-  // It is still the newest unless memory ran short and it was given back.
-  if (entry && current_buffer->undo_list == entry && inserted < static_cast<int>(text.size())) {
+  // The entry must cover exactly what went in, or undo would delete the
+  // wrong text. It is still the newest unless memory ran short and it was
+  // given back.
+  if (entry && current_buffer->undo_list == entry) {
     if (inserted == 0)
       drop_newest_undo();
     else

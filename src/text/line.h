@@ -58,7 +58,8 @@ void mark_buffer_changed(int window_flags);
 // Other windows' dots and all marks at dot stay in front of the new text.
 int insert_chars(int32_t n, int c);
 // Inserts text at dot, a carriage return breaking the line; one ISTR undo
-// entry covers it. On a failing step: "%Can not insert string".
+// entry covers what went in (at the end of the buffer also the line end of
+// the new last line). On a failing step: "%Can not insert string".
 int insert_text(std::string_view text);
 // Replaces the character at dot by c (appends at the end of the line); a tab
 // is kept, c going in front of it, until dot is at the tab's last column

@@ -258,9 +258,10 @@ bool characters_follow(long long count) {
   if (line == header) return count <= 0;
   available = line->used - current_window->dot_offset;
   while (available < count) {
-    // The line end of the last line can go only when that line is empty:
-    // deleting it removes the line.
-    if (line->fwd == header) return line->used == 0 && available + 1 >= count;
+    // The line end of the last line can go only when the deletion leaves
+    // that line empty, which is when it starts at the beginning of the dot
+    // line: deleting the end then removes the line.
+    if (line->fwd == header) return current_window->dot_offset == 0 && available + 1 >= count;
     line = line->fwd;
     available += 1 + line->used;  // the line end before it, then its text
   }

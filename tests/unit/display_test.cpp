@@ -182,6 +182,32 @@ TEST_F(DisplayTest, EraseFromLeftOfColumnZeroStaysInTheRow) {
   EXPECT_EQ(vt_col, -4);
 }
 
+// ---- which rows a pass rebuilds ------------------------------------------------
+
+TEST_F(DisplayTest, OnlyAPureMoveOrDotEditKeepsTheOtherRows) {
+  struct Case {
+    int flags;
+    bool rewritten;  // row 1 (not the dot row) is rebuilt from its line
+  };
+  const std::vector<Case> cases = {
+      {WF_MOVE, false},
+      {WF_EDIT, false},
+      {WF_EDIT | WF_MODE, false},
+      // A mode-line request counts as more than a move: every line is rewritten.
+      {WF_MODE, true},
+      {WF_MOVE | WF_MODE, true},
+      {WF_HARD, true},
+  };
+  Window* w = show({"alpha", "beta"});
+  update_display(true);
+  for (const Case& c : cases) {
+    virtual_row(1)->text[0] = 'Z';  // stale text that only a rewrite replaces
+    w->redisplay = c.flags;
+    update_display(true);
+    EXPECT_EQ(row_text(1).substr(0, 4), c.rewritten ? "beta" : "Zeta") << c.flags;
+  }
+}
+
 // ---- reframing -----------------------------------------------------------------
 
 class ReframeTest : public DisplayTest {
@@ -305,6 +331,32 @@ TEST_F(DisplayTest, RegionBetweenMarksTenAndElevenIsHighlighted) {
   EXPECT_TRUE(w->redisplay & WF_HARD);
 }
 
+TEST_F(DisplayTest, RowNoLongerShiftedLosesItsShiftedSpan) {
+  hscroll = FALSE;
+  Window* w = show({std::string(100, 'a'), std::string(100, 'b'), "c"});
+  w->dot_offset = 90;
+  update_display(true);  // row 0 is the shifted current line
+  ASSERT_TRUE(virtual_row(0)->flags & ROW_SHIFTED);
+  w->mark_line[10] = nth_line(main_buffer, 0);
+  w->mark_offset[10] = 0;
+  w->mark_line[11] = nth_line(main_buffer, 1);
+  w->mark_offset[11] = 95;
+  w->dot_line = nth_line(main_buffer, 1);
+  w->dot_offset = 95;
+  w->redisplay = WF_MOVE;
+  update_display(true);
+  // Row 0 is drawn unshifted; a span placed for the shifted text would be
+  // 73 columns off, so it has none until the next pass.
+  EXPECT_FALSE(virtual_row(0)->flags & ROW_SHIFTED);
+  EXPECT_EQ(physical_row(0)->hl_left, NO_HIGHLIGHT_LEFT);
+  EXPECT_EQ(physical_row(0)->hl_right, NO_HIGHLIGHT_RIGHT);
+  update_display(true);
+  EXPECT_EQ(physical_row(0)->hl_left, 0);
+  EXPECT_EQ(physical_row(0)->hl_right, 100);
+  EXPECT_EQ(physical_row(1)->hl_left, -shift_left);
+  EXPECT_EQ(physical_row(1)->hl_right, 95 - shift_left);
+}
+
 // ---- sending rows --------------------------------------------------------------
 
 TEST_F(DisplayTest, RowComparisonSendsOnlyTheDifferingMiddle) {
@@ -335,6 +387,37 @@ TEST_F(DisplayTest, RowComparisonSendsOnlyTheDifferingMiddle) {
     EXPECT_EQ(ScriptedKeys::output(), c.sent) << c.on_terminal << " -> " << c.wanted;
     EXPECT_EQ(p->text, v->text);
     EXPECT_FALSE(v->flags & ROW_CHANGED);
+  }
+}
+
+TEST_F(DisplayTest, ColourChangeSendsTheWholeRowAndWritesATailAfterText) {
+  // The common tail held text, so the blanks at the end of the row are
+  // written, not erased, when new colours force the whole row out.
+  term.erase_to_eol = [] {
+    ScriptedKeys::output() += "<ce>";
+    return 0;
+  };
+  struct Case {
+    std::string on_terminal, wanted, sent;
+  };
+  const std::vector<Case> cases = {
+      {"abd world", "abc world", padded("abc world", ' ')},
+      // A blank common tail may still be erased.
+      {"abd", "abc", "abc<ce>"},
+  };
+  for (const Case& c : cases) {
+    VirtualRow* v = virtual_row(3);
+    VirtualRow* p = physical_row(3);
+    p->flags = 0;
+    p->text = padded(c.on_terminal, ' ', 84);
+    v->text = padded(c.wanted, ' ', 84);
+    v->flags = ROW_CHANGED;
+    v->fg = 7;
+    v->want_fg = 1;
+    ScriptedKeys::output().clear();
+    send_row(3);
+    EXPECT_EQ(ScriptedKeys::output(), c.sent) << c.on_terminal;
+    EXPECT_EQ(v->fg, 1);
   }
 }
 
@@ -378,6 +461,39 @@ TEST_F(DisplayTest, PopupPagesOnSpaceAndEndsWithDashes) {
   EXPECT_EQ(row_text(8).substr(0, 43), std::string(42, '-') + " ");
   EXPECT_EQ(row_text(9), std::string(80, ' '));
   EXPECT_EQ(lines_of(b).size(), 30u);
+}
+
+TEST_F(DisplayTest, PopupThatFillsAPageExactlyWaitsAtMoreOnce) {
+  Buffer* b = find_buffer("[List]", true, BF_INVISIBLE);
+  ASSERT_NE(b, nullptr);
+  // 21 entries and the dashes fill the 22 rows of a page.
+  for (int i = 0; i < 21; ++i) append_line(b, "entry " + std::to_string(i));
+  keys_.add(' ');
+  last_message.clear();
+  popup_buffer(b);
+  EXPECT_EQ(keys_.unread(), 0u);
+  EXPECT_EQ(last_message, "--- more ---");
+  EXPECT_EQ(row_text(21).substr(0, 42), std::string(42, '-'));
+}
+
+// ---- stopping ------------------------------------------------------------------
+
+TEST_F(DisplayTest, StopWithDiscmdOffLeavesTheMessageLine) {
+  term.erase_to_eol = [] {
+    ScriptedKeys::output() += "<ce>";
+    return 0;
+  };
+  int saved = discmd;
+  discmd = FALSE;
+  ScriptedKeys::output().clear();
+  stop_display();
+  discmd = saved;
+  EXPECT_EQ(ScriptedKeys::output(), "");
+  EXPECT_EQ(term_row, term.last_row);
+  EXPECT_EQ(term_col, 0);
+  ScriptedKeys::output().clear();
+  stop_display();
+  EXPECT_EQ(ScriptedKeys::output(), "<ce>");
 }
 
 // ---- size changes --------------------------------------------------------------
@@ -565,6 +681,16 @@ TEST_F(PtyDisplayTest, NewWindowSizeIsAppliedAndUnusableSizesIgnored) {
     EXPECT_EQ(current_window->top_row + current_window->rows, c.last_row - 1) << c.rows;
     update_display(true);
   }
+}
+
+TEST_F(PtyDisplayTest, SizeChangeToTheSameSizeStillLeavesOneWindow) {
+  ASSERT_EQ(split_current_window(FALSE, 1), TRUE);
+  ASSERT_EQ(windows().size(), 2u);
+  winch_pending = 1;
+  apply_new_size();  // the pseudo-terminal is still 24 x 80
+  EXPECT_EQ(windows().size(), 1u);
+  EXPECT_EQ(current_window->top_row + current_window->rows, 22);
+  EXPECT_EQ(screen_garbage, 1);
 }
 
 int hook_master = -1;

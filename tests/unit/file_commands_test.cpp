@@ -300,6 +300,39 @@ TEST_F(FileCommandsTest, InsertFileGoesBeforeTheDotLine) {
   }
 }
 
+TEST_F(FileCommandsTest, InsertFileMovesMarksOfTheDotLineToTheInsertedText) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int dot_line;
+    int mark_line_after;  // line index of mark 0 afterwards, at offset 0
+  };
+  const std::vector<Case> cases = {
+      {"two lines before the second line", "x\ny\n", 1, 1},
+      // At the first line the mark must not land on the header (the end).
+      {"two lines before the first line", "x\ny\n", 0, 0},
+      {"an empty file", "", 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_text();
+    load({"a", "bb"}, c.dot_line, 1);
+    Line* dot_line = current_window->dot_line;
+    Line* other = c.dot_line == 0 ? nth_line(main_buffer, 1) : nth_line(main_buffer, 0);
+    current_window->mark_line[0] = dot_line;
+    current_window->mark_offset[0] = 1;
+    current_window->mark_line[5] = other;  // not on the dot line: left alone
+    current_window->mark_offset[5] = 1;
+    EXPECT_EQ(insert_file_text(make_file("ins", c.bytes)), TRUE);
+    EXPECT_EQ(current_window->mark_line[0], nth_line(main_buffer, c.mark_line_after));
+    EXPECT_EQ(current_window->mark_offset[0], 0);
+    EXPECT_EQ(current_window->mark_line[5], other);
+    EXPECT_EQ(current_window->mark_offset[5], 1);
+    EXPECT_EQ(current_window->dot_line, dot_line);
+    EXPECT_EQ(dot_offset(), 0);
+  }
+}
+
 TEST_F(FileCommandsTest, InsertMissingFileMarksTheBufferChanged) {
   load({"a"});
   main_buffer->buffer_flags &= ~BF_CHANGED;

@@ -371,13 +371,17 @@ TEST_F(BindingTest, BindingListNamesMacrosAfterOneEmptyLine) {
   ASSERT_EQ(build_binding_list(false, "[z"), TRUE);
   Buffer* list = find_buffer("Binding list", false, 0);
   ASSERT_NE(list, nullptr);
+  // The first macro's empty line follows its key lines.
   EXPECT_EQ(lines_of(list), (std::vector<std::string>{
-                                "",
                                 "[zap]                    A-Z",
                                 "                         A-Y",
+                                "",
                                 "[zip]",
                                 "[zz-a-very-long-macro-name]A-W",
                             }));
+  // A first macro without keys gets the empty line before its name.
+  ASSERT_EQ(build_binding_list(false, "[zi"), TRUE);
+  EXPECT_EQ(lines_of(list), (std::vector<std::string>{"", "[zip]"}));
 
   ASSERT_EQ(build_binding_list(false, "matches-nothing"), TRUE);
   EXPECT_TRUE(lines_of(list).empty());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/editor.h"
+#include "hand_records.h"
 #include "display/message.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -34,8 +35,8 @@ class LineTest : public ::testing::Test {
     saved_undoflag_ = undoflag;
     saved_hardtab_ = hardtab;
 
-    buf = make_buffer("text");
-    hidden = make_buffer("hidden");
+    buf = make_hand_buffer("text");
+    hidden = make_hand_buffer("hidden");
     buf->chain = hidden;
     buffer_list = buf;
     screen_a = new Screen{};
@@ -55,16 +56,7 @@ class LineTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (Buffer* b : {buf, hidden}) {
-      for (Line* l = b->header->fwd; l != b->header;) {
-        Line* next = l->fwd;
-        line_release(l);
-        l = next;
-      }
-      line_release(b->header);
-      free_undo_list(b);
-      delete b;
-    }
+    for (Buffer* b : {buf, hidden}) free_hand_buffer(b);
     for (Window* w : windows_) delete w;
     delete screen_a;
     delete screen_b;
@@ -76,15 +68,6 @@ class LineTest : public ::testing::Test {
     screen_list = saved_screen_list_;
     undoflag = saved_undoflag_;
     hardtab = saved_hardtab_;
-  }
-
-  static Buffer* make_buffer(const char* name) {
-    auto* b = new Buffer{};
-    b->buffer_name = name;
-    b->header = line_alloc(0);
-    b->header->fwd = b->header->bwd = b->header;
-    b->dot_line = b->header;
-    return b;
   }
 
   Window* show(Buffer* b, Screen* s) {
@@ -532,11 +515,18 @@ TEST_F(LineTest, BackwardDeleteAtTheEndOfTheBuffer) {
   EXPECT_EQ(text(), (Lines{"abc"}));
   EXPECT_EQ(w1->dot_line, buf->header);
   buf->buffer_flags = 0;
-  // After a non-empty last line there is no stored line end to delete.
-  EXPECT_EQ(delete_chars(-1, false), FALSE);
+  // After a non-empty last line there is no stored line end to delete: dot
+  // steps back over the implicit one and nothing changes.
+  EXPECT_EQ(delete_chars(-1, false), TRUE);
   EXPECT_EQ(text(), (Lines{"abc"}));
-  EXPECT_EQ(w1->dot_line, buf->header);
+  EXPECT_EQ(w1->dot_line, line(0));
+  EXPECT_EQ(w1->dot_offset, 3);
   EXPECT_EQ(buf->buffer_flags & BF_CHANGED, 0u);
+  // The implicit line end counts as one of the characters.
+  place(w1, buf->header, 0);
+  EXPECT_EQ(delete_chars(-2, false), TRUE);
+  EXPECT_EQ(text(), (Lines{"ab"}));
+  EXPECT_EQ(w1->dot_offset, 2);
 }
 
 // ---- delete_chars into the kill ring ---------------------------------------

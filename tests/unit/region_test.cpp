@@ -156,6 +156,44 @@ TEST_F(RegionTest, KillRegionToTheEndOfTheBufferTakesEverything) {
   EXPECT_EQ(kill_text(), "bc\rde");
 }
 
+// A region that runs to the end of the buffer: from inside a line, what is
+// left of that line keeps its (implicit) line end; from a line start, the
+// lines go whole. Either way the whole region goes and the kill succeeds.
+TEST_F(RegionTest, KillRegionToTheEndOfTheBuffer) {
+  struct Case {
+    std::vector<std::string> lines;
+    int dot_line, dot_offset;
+    Lines left;
+    std::string killed;
+  };
+  const std::vector<Case> cases = {
+      {{"abc", "de"}, 0, 1, {"a"}, "bc\rde"},
+      {{"ab", ""}, 0, 1, {"a"}, "b\r"},                    // empty last line joined
+      {{"x", "abc"}, 1, 0, {"x"}, "abc\r"},                // the last line goes whole
+      {{"abc", "de"}, 0, 0, {}, "abc\rde\r"},
+      {{"ab", ""}, 0, 0, {}, "ab\r\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines[0] + "/" + std::to_string(c.dot_line) + "," + std::to_string(c.dot_offset));
+    clear_text();
+    kill_reset();
+    for (const std::string& l : c.lines) ASSERT_EQ(append_line(main_buffer, l), TRUE);
+    put_dot(c.dot_line, c.dot_offset);
+    mark_at(static_cast<int>(c.lines.size()), 0);  // the header
+    EXPECT_EQ(run(kill_region), TRUE);
+    EXPECT_EQ(text(), c.left);
+    EXPECT_EQ(kill_text(), c.killed);
+    // The dot at the end and the mark inside give the same region.
+    clear_text();
+    kill_reset();
+    for (const std::string& l : c.lines) ASSERT_EQ(append_line(main_buffer, l), TRUE);
+    put_dot(static_cast<int>(c.lines.size()), 0);
+    mark_at(c.dot_line, c.dot_offset);
+    EXPECT_EQ(run(kill_region), TRUE);
+    EXPECT_EQ(text(), c.left);
+  }
+}
+
 TEST_F(RegionTest, KillRegionRefusesInViewMode) {
   load({"abc"}, 0, 0);
   mark_at(0, 2);

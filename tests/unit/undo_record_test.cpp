@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/editor.h"
+#include "hand_records.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
@@ -21,8 +22,8 @@ class UndoRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = {buffer_list, current_buffer, current_window, window_list, screen_list, undoflag};
-    buf = make_buffer();
-    other = make_buffer();
+    buf = make_hand_buffer();
+    other = make_hand_buffer();
     buf->chain = other;
     buffer_list = buf;
     screen = new Screen{};
@@ -40,16 +41,7 @@ class UndoRecordTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (Buffer* b : {buf, other}) {
-      for (Line* l = b->header->fwd; l != b->header;) {
-        Line* next = l->fwd;
-        line_release(l);
-        l = next;
-      }
-      line_release(b->header);
-      free_undo_list(b);
-      delete b;
-    }
+    for (Buffer* b : {buf, other}) free_hand_buffer(b);
     delete window;
     delete screen;
     buffer_list = saved_.buffers;
@@ -59,14 +51,6 @@ class UndoRecordTest : public ::testing::Test {
     screen_list = saved_.screens;
     undoflag = saved_.undoflag;
     undo_replaying = 0;
-  }
-
-  static Buffer* make_buffer() {
-    auto* b = new Buffer{};
-    b->header = line_alloc(0);
-    b->header->fwd = b->header->bwd = b->header;
-    b->dot_line = b->header;
-    return b;
   }
 
   void fill(std::initializer_list<std::string_view> lines) {

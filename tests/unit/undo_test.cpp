@@ -77,6 +77,28 @@ TEST_F(UndoTest, TypingAtTheEndThenUndoLeavesNoEmptyLine) {
   EXPECT_EQ(main_buffer->undo_count, 0);
 }
 
+// A string inserted at the end of the buffer (insert-string, a replayed
+// deletion) makes new last lines too; undo takes them all away again.
+TEST_F(UndoTest, TextInsertedAtTheEndThenUndoLeavesTheBufferAsItWas) {
+  const std::vector<std::string> texts = {
+      "abc",
+      "ab\rcd",
+      "\r",      // only a line break: one empty line, no extra line end
+      "\ra",     // the break stays at the end, "a" then makes a line of its own
+      "ab\r",    // ends with an empty last line
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    clear_text();
+    free_undo_list(main_buffer);
+    load({"xy"}, 1, 0);
+    record_undo(UNDO_CMND, 1, 0);
+    ASSERT_EQ(insert_text(t), TRUE);
+    ASSERT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(text(), (Lines{"xy"}));
+  }
+}
+
 TEST_F(UndoTest, ACountOfFiveAfterOneTypedCharacterIsOneStep) {
   load({""});
   type("a");
