@@ -2,7 +2,7 @@
 // files are in VIEW mode (-v, -c), and the messages for a goto that cannot
 // be done.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,6 @@
 
 namespace screen {
 namespace {
-
-constexpr int MODE_ROW = 22;
 
 // Thirty lines "line01 abcdef" ... "line30 abcdef".
 std::string thirty_lines() {
@@ -48,13 +46,12 @@ const std::vector<GotoCase>& goto_cases() {
   return cases;
 }
 
-class CommandLineGoto : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class CommandLineGoto : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(CommandLineGoto, PutsTheCursor) {
   const auto& [term, index] = GetParam();
   const GotoCase& c = goto_cases()[index];
-  Options o;
-  o.term = term;
+  Options o = on_term(term);
   o.files = {{"lines.txt", thirty_lines()}};
   o.args = c.args;
   if (std::string(c.name) == "AfterTheFile")
@@ -74,20 +71,15 @@ TEST_P(CommandLineGoto, PutsTheCursor) {
   EXPECT_TRUE(s.wait_row_is(c.cursor.row, want)) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, CommandLineGoto,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, goto_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + goto_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineGoto, every_term_and_case(goto_cases().size()),
+                         CaseName<goto_cases>());
 
 class CommandLine : public ::testing::TestWithParam<std::string> {};
 
 // Line 0 does not exist, nor a character past the end of the buffer.
 TEST_P(CommandLine, BogusGoto) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"+0"}, {"-p999"}, {"-gx"}}) {
-    Options o;
-    o.term = GetParam();
+    Options o = on_term(GetParam());
     o.files = {{"short.txt", "one\ntwo\n"}};
     o.args = args;
     o.args.push_back("short.txt");
@@ -99,8 +91,7 @@ TEST_P(CommandLine, BogusGoto) {
 
 // A line beyond the last one is no fault: the cursor goes to the end.
 TEST_P(CommandLine, GotoPastTheEnd) {
-  Options o;
-  o.term = GetParam();
+  Options o = on_term(GetParam());
   o.files = {{"short.txt", "one\ntwo\n"}};
   o.args = {"+99", "short.txt"};
   Session s(o);
@@ -110,8 +101,7 @@ TEST_P(CommandLine, GotoPastTheEnd) {
 
 // A search and a goto together: neither is done.
 TEST_P(CommandLine, SearchAndGotoTogether) {
-  Options o;
-  o.term = GetParam();
+  Options o = on_term(GetParam());
   o.files = {{"lines.txt", thirty_lines()}};
   o.args = {"-sline05", "+3", "lines.txt"};
   Session s(o);
@@ -122,8 +112,7 @@ TEST_P(CommandLine, SearchAndGotoTogether) {
 // -v gives VIEW mode to the files after it, -c takes it away for the files
 // after that. next-buffer shows each in turn (buffers go in order of name).
 TEST_P(CommandLine, ViewAndChangeableFiles) {
-  Options o;
-  o.term = GetParam();
+  Options o = on_term(GetParam());
   o.files = {{"alpha", "1\n"}, {"beta", "2\n"}, {"gamma", "3\n"}};
   o.args = {"-v", "alpha", "beta", "-c", "gamma"};
   Session s(o);

@@ -1,7 +1,7 @@
 // Keys typed into the edit loop: inserted text, numeric arguments, keys
 // without a binding and the abort key, as the screen shows them.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +47,12 @@ const std::vector<KeyCase>& key_cases() {
   return cases;
 }
 
-class Keys : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class Keys : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(Keys, ShowTheirEffect) {
   const auto& [term, index] = GetParam();
   const KeyCase& c = key_cases()[index];
-  Options o;
-  o.term = term;
-  Session s(o);
+  Session s(on_term(term));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys(c.keys);
   if (*c.message) {
@@ -73,20 +71,13 @@ TEST_P(Keys, ShowTheirEffect) {
   EXPECT_TRUE(s.running());
 }
 
-INSTANTIATE_TEST_SUITE_P(EditLoop, Keys,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, key_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + key_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EditLoop, Keys, every_term_and_case(key_cases().size()), CaseName<key_cases>());
 
 class Typing : public ::testing::TestWithParam<std::string> {};
 
 // Text typed faster than the screen is drawn still all arrives, in order.
 TEST_P(Typing, LongTypeAheadArrivesWhole) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   std::string text;
   for (int i = 0; i < 7; ++i) text += "word" + std::to_string(i) + " ";
@@ -97,9 +88,7 @@ TEST_P(Typing, LongTypeAheadArrivesWhole) {
 
 // Typing over an argument message: the message goes with the next key.
 TEST_P(Typing, ArgumentMessageGoesWithTheNextKey) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^U2a");
   ASSERT_TRUE(s.wait_message("Arg: 2")) << s.dump();
@@ -112,9 +101,7 @@ TEST_P(Typing, ArgumentMessageGoesWithTheNextKey) {
 // function keys: FNP previous-line, FNB backward-character, FNF
 // forward-character, FNN next-line, FN< beginning-of-file, FN> end-of-file.
 TEST_P(Typing, CursorKeysMoveTheCursor) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.type("abc");
   s.keys("^M");
@@ -145,9 +132,7 @@ TEST_P(Typing, CursorKeysMoveTheCursor) {
 
 // clear-and-redraw repaints every row, whatever the terminal shows.
 TEST_P(Typing, ClearAndRedrawRepairsTheScreen) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.type("kept");
   ASSERT_TRUE(s.wait_row_is(0, "kept")) << s.dump();

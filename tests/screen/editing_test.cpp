@@ -2,7 +2,7 @@
 // given on the command line, checks the screen and the cursor, saves with
 // ^X^S and checks the file on disk (which tells a tab from blanks).
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +12,15 @@
 namespace screen {
 namespace {
 
-Options with_file(const std::string& term, const std::string& content) {
-  Options o;
-  o.term = term;
-  o.files = {{"text", content}};
-  o.args = {"text"};
-  return o;
-}
-
-bool start(Session& s) { return wait_for_editor(s) && s.wait_row(22, " text "); }
-
-// Saves the buffer and waits until the file holds `want`.
-bool saved_as(Session& s, const std::string& want) {
+// Saves the buffer and waits until the file holds `want`. It does not wait
+// for "[Wrote": a case that leaves the text as it was is not written.
+bool file_holds_after_save(Session& s, const std::string& want) {
   s.keys("^X^S");
   return s.wait_for([&] { return s.read_file("text") == want; });
 }
 
-constexpr Cursor NO_CURSOR{-1, -1};
-
 // {file content, keys typed, first text row (nullptr: not checked), the
-// cursor afterwards, the file after saving}.
+// cursor afterwards (ANY_CURSOR: not checked), the file after saving}.
 struct EditCase {
   const char* name;
   std::string content;
@@ -87,46 +76,42 @@ const std::vector<EditCase>& edit_cases() {
       {"KillLinesPastEnd", "abc\ndef\n", "^N^U2^K", "abc", {1, 0}, "abc\ndef\n"},
       // detab-region, entab-region, trim-region over 3 lines from dot
       // (where the cursor ends is not checked).
-      {"DetabLines", "\ta\n\tb\n\tc\nd\n", "^U3^X^D", "        a", NO_CURSOR,
+      {"DetabLines", "\ta\n\tb\n\tc\nd\n", "^U3^X^D", "        a", ANY_CURSOR,
        "        a\n        b\n        c\nd\n"},
       // Without an argument: the lines the region touches (the mark on the
       // first line, dot at the start of the third: two lines).
-      {"DetabRegion", "\ta\n\tb\n\tc\n", "M- ^N^N^X^D", "        a", NO_CURSOR,
+      {"DetabRegion", "\ta\n\tb\n\tc\n", "M- ^N^N^X^D", "        a", ANY_CURSOR,
        "        a\n        b\n\tc\n"},
-      {"EntabLines", "        a\n        b\n        c\n", "^U3^X^E", "        a", NO_CURSOR, "\ta\n\tb\n\tc\n"},
+      {"EntabLines", "        a\n        b\n        c\n", "^U3^X^E", "        a", ANY_CURSOR, "\ta\n\tb\n\tc\n"},
       // Only blanks that reach a tab stop become a tab.
-      {"EntabPartialRun", "a         b\n", "^U1^X^E", "a         b", NO_CURSOR, "a\t  b\n"},
-      {"TrimLines", "a  \nb\t\nc \nd \n", "^U3^X^T", "a", NO_CURSOR, "a\nb\nc\nd \n"},
+      {"EntabPartialRun", "a         b\n", "^U1^X^E", "a         b", ANY_CURSOR, "a\t  b\n"},
+      {"TrimLines", "a  \nb\t\nc \nd \n", "^U3^X^T", "a", ANY_CURSOR, "a\nb\nc\nd \n"},
   };
   return cases;
 }
 
-class Editing : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class Editing : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(Editing, ChangesTextAndFile) {
   const auto& [term, index] = GetParam();
   const EditCase& c = edit_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(start(s)) << s.dump();
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
   s.keys(c.keys);
   if (c.row0) {
     EXPECT_TRUE(s.wait_row_is(0, c.row0)) << s.dump();
   }
-  if (c.cursor != NO_CURSOR) {
+  if (c.cursor != ANY_CURSOR) {
     EXPECT_TRUE(s.wait_cursor(c.cursor)) << s.dump();
   }
   // No complaint; a numeric argument's message stays until the next key.
   s.settle();
   EXPECT_TRUE(s.message().empty() || s.message().rfind("Arg:", 0) == 0) << s.dump();
-  EXPECT_TRUE(saved_as(s, c.file)) << "file: " << testing::PrintToString(s.read_file("text")) << "\n" << s.dump();
+  EXPECT_TRUE(file_holds_after_save(s, c.file))
+      << "file: " << testing::PrintToString(s.read_file("text")) << "\n" << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Editing, Editing,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, edit_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + edit_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Editing, Editing, every_term_and_case(edit_cases().size()), CaseName<edit_cases>());
 
 // ---- C mode -------------------------------------------------------------------------
 
@@ -152,13 +137,13 @@ const std::vector<EditCase>& cmode_cases() {
   return cases;
 }
 
-class CMode : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class CMode : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(CMode, IndentsAndInserts) {
   const auto& [term, index] = GetParam();
   const EditCase& c = cmode_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(start(s)) << s.dump();
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
   s.keys("^XM");
   ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
   s.type("cmode");
@@ -172,27 +157,18 @@ TEST_P(CMode, IndentsAndInserts) {
     EXPECT_TRUE(s.wait_row_is(0, c.row0)) << s.dump();
   }
   EXPECT_TRUE(s.wait_cursor(c.cursor)) << s.dump();
-  EXPECT_TRUE(saved_as(s, c.file)) << "file: " << testing::PrintToString(s.read_file("text")) << "\n" << s.dump();
+  EXPECT_TRUE(file_holds_after_save(s, c.file))
+      << "file: " << testing::PrintToString(s.read_file("text")) << "\n" << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Editing, CMode,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, cmode_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + cmode_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Editing, CMode, every_term_and_case(cmode_cases().size()), CaseName<cmode_cases>());
 
 // ---- goto-matching-fence ------------------------------------------------------------
-
-struct Step {
-  const char* keys;
-  Cursor cursor;
-};
 
 struct FenceCase {
   const char* name;
   const char* content;
-  std::vector<Step> steps;
+  std::vector<CursorStep> steps;
 };
 
 const std::vector<FenceCase>& fence_cases() {
@@ -207,27 +183,20 @@ const std::vector<FenceCase>& fence_cases() {
   return cases;
 }
 
-class MatchingFence : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class MatchingFence : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(MatchingFence, MovesToTheMatch) {
   const auto& [term, index] = GetParam();
   const FenceCase& c = fence_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(start(s)) << s.dump();
-  for (const Step& step : c.steps) {
-    s.keys(step.keys);
-    ASSERT_TRUE(s.wait_cursor(step.cursor)) << "after " << step.keys << "\n" << s.dump();
-  }
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  ASSERT_TRUE(run_cursor_steps(s, c.steps));
   s.settle();
   EXPECT_EQ(s.cursor(), c.steps.back().cursor) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Editing, MatchingFence,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, fence_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + fence_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Editing, MatchingFence, every_term_and_case(fence_cases().size()),
+                         CaseName<fence_cases>());
 
 }  // namespace
 }  // namespace screen

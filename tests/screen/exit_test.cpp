@@ -1,20 +1,15 @@
 // Leaving the editor: the question about changed buffers, the exit status,
 // and the terminal left in the modes it had before.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
 namespace screen {
 namespace {
 
-class Exit : public ::testing::TestWithParam<std::string> {
+class Exit : public EveryTerm {
  protected:
-  Options options() const {
-    Options o;
-    o.term = GetParam();
-    return o;
-  }
 
   // After exit: the terminal's modes are restored and the cursor waits at
   // the start of the cleared message line.

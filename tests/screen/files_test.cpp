@@ -2,7 +2,7 @@
 // inserting files, writing and appending buffers, renaming a buffer's file,
 // file-name completion and the directory list.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int MODE_ROW = 22;  // one window on a 24-row terminal
-
 ModeLine file_mode(const std::string& buffer, const std::string& file, const std::string& modes = "") {
   ModeLine m;
   m.buffer = buffer;
@@ -30,18 +28,12 @@ ModeLine file_mode(const std::string& buffer, const std::string& file, const std
   return m;
 }
 
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
 class Files : public ::testing::TestWithParam<std::string> {
  protected:
   // Starts the editor on the files given and waits for its first screen.
   std::unique_ptr<Session> start(std::vector<std::pair<std::string, std::string>> files,
                                  std::vector<std::string> args = {}) {
-    Options o;
-    o.term = GetParam();
+    Options o = on_term(GetParam());
     o.files = std::move(files);
     o.args = std::move(args);
     auto s = std::make_unique<Session>(o);
@@ -122,8 +114,7 @@ TEST_P(Files, ReadFileDefaultIsTheBuffersFile) {
 TEST_P(Files, ReadOnlyFileOpensInViewMode) {
   const bool root = ::geteuid() == 0;
   if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is needed to run the editor as nobody";
-  Options o;
-  o.term = GetParam();
+  Options o = on_term(GetParam());
   o.files = {{"ro.txt", "locked\n"}};
   o.program = "/bin/sh";
   // The test's directory is root's; nobody needs to enter it. Another user

@@ -2,7 +2,7 @@
 // key alone and as the meta prefix, rebinding keys with bind-to-key, and the
 // commands that tell what a key does (describe-key, apropos).
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -13,26 +13,10 @@
 namespace screen {
 namespace {
 
-// "line 1" to "line N", one per line.
-std::string numbered_lines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
-  return text;
-}
-
 // The editor on `term` with the file "lines" of 60 numbered lines shown.
-Options lines_file(const std::string& term) {
-  Options o;
-  o.term = term;
-  o.files = {{"lines", numbered_lines(60)}};
-  o.args = {"lines"};
-  return o;
-}
+Options lines_file(const std::string& term) { return with_file(term, numbered_lines(60), "lines"); }
 
 bool start(Session& s) { return wait_for_editor(s) && s.wait_row_is(0, "line 1"); }
-
-// The row the cursor is on.
-std::string cursor_row(const Session& s) { return s.row_trimmed(s.cursor().row); }
 
 // ---- function keys ----------------------------------------------------------
 
@@ -68,7 +52,7 @@ const std::vector<FunctionKeyCase>& function_key_cases() {
   return cases;
 }
 
-class FunctionKeys : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class FunctionKeys : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(FunctionKeys, RunTheirCommands) {
   const auto& [term, index] = GetParam();
@@ -97,13 +81,8 @@ TEST_P(FunctionKeys, RunTheirCommands) {
   EXPECT_TRUE(shown()) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, FunctionKeys,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, function_key_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" +
-                                  function_key_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, FunctionKeys, every_term_and_case(function_key_cases().size()),
+                         CaseName<function_key_cases>());
 
 // ---- escape ---------------------------------------------------------------------
 
@@ -169,34 +148,34 @@ TEST_P(Escape, StringTypedAtOnceIsTheFunctionKey) {
   EXPECT_EQ(s.message(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Escape, ::testing::ValuesIn(TERMS),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Keys, Escape, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- bindings ---------------------------------------------------------------------
 
-class Bindings : public ::testing::TestWithParam<std::string> {
- protected:
-  Options text_file(const std::string& content) const {
-    Options o;
-    o.term = GetParam();
-    o.files = {{"text", content}};
-    o.args = {"text"};
-    return o;
-  }
-};
+class Bindings : public EveryTerm {};
+
+// Runs bind-to-key (M-K): types `typed`, which the prompt must complete to
+// `command` at its blank, then `key`, which the prompt must echo.
+::testing::AssertionResult bind_key(Session& s, const std::string& typed, const std::string& command,
+                                    const std::string& key) {
+  s.keys("M-K");
+  if (!s.wait_message(": bind-to-key")) return ::testing::AssertionFailure() << "no prompt\n" << s.dump();
+  s.type(typed);
+  if (!s.wait_message(": bind-to-key " + command))
+    return ::testing::AssertionFailure() << typed << " not completed to " << command << "\n" << s.dump();
+  s.keys(key);
+  if (!s.wait_message(": bind-to-key " + command + " " + key))
+    return ::testing::AssertionFailure() << "key " << key << " not shown\n" << s.dump();
+  return ::testing::AssertionSuccess();
+}
 
 // bind-to-key completes "end-of-l" at the blank and returns at once; the
 // next key typed is the key bound. ^T (transpose-characters by default) is
 // overwritten on purpose and then runs end-of-line.
 TEST_P(Bindings, BindToKeyWithCompletion) {
-  Session s(text_file("abcdef\n"));
+  Session s(with_file(GetParam(), "abcdef\n"));
   ASSERT_TRUE(wait_for_editor(s) && s.wait_row_is(0, "abcdef")) << s.dump();
-  s.keys("M-K");
-  ASSERT_TRUE(s.wait_message(": bind-to-key")) << s.dump();
-  s.type("end-of-l ");
-  ASSERT_TRUE(s.wait_message(": bind-to-key end-of-line")) << s.dump();
-  s.keys("^T");
-  ASSERT_TRUE(s.wait_message(": bind-to-key end-of-line ^T")) << s.dump();
+  ASSERT_TRUE(bind_key(s, "end-of-l ", "end-of-line", "^T"));
   s.keys("^T");
   ASSERT_TRUE(s.wait_cursor({0, 6})) << s.dump();
   // The text is unchanged: ^T no longer transposes.
@@ -208,16 +187,11 @@ TEST_P(Bindings, BindToKeyWithCompletion) {
 
 // Binding a free key adds it; the old keys of the command keep working.
 TEST_P(Bindings, BindToAFreeKey) {
-  Session s(text_file("abcdef\n"));
+  Session s(with_file(GetParam(), "abcdef\n"));
   ASSERT_TRUE(wait_for_editor(s) && s.wait_row_is(0, "abcdef")) << s.dump();
   s.keys("^E");
   ASSERT_TRUE(s.wait_cursor({0, 6})) << s.dump();
-  s.keys("M-K");
-  ASSERT_TRUE(s.wait_message(": bind-to-key")) << s.dump();
-  s.type("beginning-of-l ");
-  ASSERT_TRUE(s.wait_message(": bind-to-key beginning-of-line")) << s.dump();
-  s.keys("^]");
-  ASSERT_TRUE(s.wait_message(": bind-to-key beginning-of-line ^]")) << s.dump();
+  ASSERT_TRUE(bind_key(s, "beginning-of-l ", "beginning-of-line", "^]"));
   s.keys("^]");
   ASSERT_TRUE(s.wait_cursor({0, 0})) << s.dump();
   s.keys("^E");
@@ -230,16 +204,9 @@ TEST_P(Bindings, BindToAFreeKey) {
 
 // universal-argument has one key only: binding it to ^Z moves it there.
 TEST_P(Bindings, UniversalArgumentMovesToItsNewKey) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
-  s.keys("M-K");
-  ASSERT_TRUE(s.wait_message(": bind-to-key")) << s.dump();
-  s.type("universal-a ");
-  ASSERT_TRUE(s.wait_message(": bind-to-key universal-argument")) << s.dump();
-  s.keys("^Z");
-  ASSERT_TRUE(s.wait_message(": bind-to-key universal-argument ^Z")) << s.dump();
+  ASSERT_TRUE(bind_key(s, "universal-a ", "universal-argument", "^Z"));
   s.keys("^Z3x");
   ASSERT_TRUE(s.wait_row_is(0, "xxx")) << s.dump();
   s.keys("^U");
@@ -252,9 +219,7 @@ TEST_P(Bindings, UniversalArgumentMovesToItsNewKey) {
 
 // An unknown command name is refused and nothing is bound.
 TEST_P(Bindings, BindToKeyRefusesAnUnknownCommand) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-K");
   ASSERT_TRUE(s.wait_message(": bind-to-key")) << s.dump();
@@ -286,14 +251,12 @@ const std::vector<DescribeCase>& describe_cases() {
   return cases;
 }
 
-class DescribeKey : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class DescribeKey : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(DescribeKey, NamesTheCommand) {
   const auto& [term, index] = GetParam();
   const DescribeCase& c = describe_cases()[index];
-  Options o;
-  o.term = term;
-  Session s(o);
+  Session s(on_term(term));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X?");
   ASSERT_TRUE(s.wait_message(": describe-key")) << s.dump();
@@ -301,12 +264,8 @@ TEST_P(DescribeKey, NamesTheCommand) {
   EXPECT_TRUE(s.wait_message(c.message)) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, DescribeKey,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, describe_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + describe_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, DescribeKey, every_term_and_case(describe_cases().size()),
+                         CaseName<describe_cases>());
 
 // The row of a pop-up listing that starts with `name` followed by a blank,
 // or -1.
@@ -320,9 +279,7 @@ int listing_row(const Session& s, const std::string& name) {
 // stops at "--- more ---" after each page; a space shows the next page.
 // Key names start in column 26 (index 25).
 TEST_P(Bindings, AproposPagesItsListing) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-A");
   ASSERT_TRUE(s.wait_message("Apropos string:")) << s.dump();
@@ -366,9 +323,7 @@ TEST_P(Bindings, AproposPagesItsListing) {
 
 // A key other than space at "--- more ---" ends the listing and runs.
 TEST_P(Bindings, AproposEndsAtAnotherKey) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-A");
   ASSERT_TRUE(s.wait_message("Apropos string:")) << s.dump();
@@ -384,9 +339,7 @@ TEST_P(Bindings, AproposEndsAtAnotherKey) {
 // apropos "window" fits on one page and lists the window commands with
 // their keys.
 TEST_P(Bindings, AproposShortListing) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-A");
   ASSERT_TRUE(s.wait_message("Apropos string:")) << s.dump();
@@ -401,8 +354,7 @@ TEST_P(Bindings, AproposShortListing) {
   EXPECT_TRUE(s.wait_row_is(0, "")) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, Bindings, ::testing::ValuesIn(TERMS),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Keys, Bindings, ::testing::ValuesIn(TERMS), TermName());
 
 }  // namespace
 }  // namespace screen

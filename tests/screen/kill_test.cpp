@@ -4,7 +4,7 @@
 // command line, checks rows on the way, saves with ^X^S and compares the
 // file on disk byte for byte.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +15,8 @@
 namespace screen {
 namespace {
 
-constexpr int MODE_ROW = 22;
-constexpr Cursor ANY_CURSOR{-1, -1};
-
 // Generous enough for a line of 200,000 characters under a sanitizer.
 constexpr Millis LONG_WAIT = 60000ms;
-
-// One step of a case: keys typed, then what must show (a row of -1, a
-// cursor of ANY_CURSOR and an empty message are not checked).
-struct Step {
-  std::string keys;
-  int row = -1;
-  std::string text{};
-  Cursor cursor = ANY_CURSOR;
-  std::string message{};
-};
 
 struct KillCase {
   const char* name;
@@ -173,80 +160,25 @@ const std::vector<KillCase>& kill_cases() {
   return cases;
 }
 
-Options with_file(const std::string& term, const std::string& content) {
-  Options o;
-  o.term = term;
-  o.files = {{"text", content}};
-  o.args = {"text"};
-  return o;
-}
-
-// "" when equal, else where the two byte strings part.
-std::string difference(const std::string& got, const std::string& want) {
-  if (got == want) return "";
-  size_t i = 0;
-  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-  std::string context = got.substr(i, 40);
-  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
-         ", first difference at byte " + std::to_string(i) + ", got " + testing::PrintToString(context);
-}
-
-::testing::AssertionResult run_step(Session& s, const Step& step, Millis wait) {
-  s.keys(step.keys);
-  if (step.row >= 0 && !s.wait_row_is(step.row, step.text, wait))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": row " << step.row << " should read \""
-                                         << step.text.substr(0, 80) << "\"\n"
-                                         << s.dump();
-  if (step.cursor != ANY_CURSOR && !s.wait_cursor(step.cursor, wait))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": cursor should be at " << step.cursor.row
-                                         << "," << step.cursor.col << "\n"
-                                         << s.dump();
-  if (!step.message.empty() && !s.wait_message(step.message, wait))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": message should read \"" << step.message
-                                         << "\"\n"
-                                         << s.dump();
-  return ::testing::AssertionSuccess();
-}
-
-// Saves with ^X^S, waits for the write to be reported and compares bytes.
-::testing::AssertionResult saved_as(Session& s, const std::string& want, Millis wait) {
-  s.keys("^X^S");
-  if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }, wait))
-    return ::testing::AssertionFailure() << "no \"[Wrote\" message\n" << s.dump();
-  std::string got = s.read_file("text");
-  if (got != want) return ::testing::AssertionFailure() << "saved file differs: " << difference(got, want);
-  return ::testing::AssertionSuccess();
-}
-
-// Every case on xterm; the cases marked `both` on every terminal type.
-std::vector<std::pair<std::string, size_t>> kill_params() {
-  std::vector<std::pair<std::string, size_t>> params;
-  for (size_t i = 0; i < kill_cases().size(); ++i)
-    for (const std::string& term : TERMS)
-      if (term == TERMS.front() || kill_cases()[i].both) params.emplace_back(term, i);
-  return params;
-}
-
-class KillRing : public ::testing::TestWithParam<std::pair<std::string, size_t>> {};
+class KillRing : public ::testing::TestWithParam<TermCasePair> {};
 
 TEST_P(KillRing, YanksWhatWasKilled) {
   const auto& [term, index] = GetParam();
   const KillCase& c = kill_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(wait_for_editor(s) && s.wait_row(MODE_ROW, " text ")) << s.dump();
-  for (const Step& step : c.steps) ASSERT_TRUE(run_step(s, step, WAIT));
-  EXPECT_TRUE(saved_as(s, c.file, WAIT));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  ASSERT_TRUE(run_steps(s, c.steps));
+  EXPECT_TRUE(saved_as(s, c.file));
 }
 
-INSTANTIATE_TEST_SUITE_P(KillRing, KillRing, ::testing::ValuesIn(kill_params()), [](const auto& info) {
-  return info.param.first + "_" + kill_cases()[info.param.second].name;
-});
+INSTANTIATE_TEST_SUITE_P(KillRing, KillRing, ::testing::ValuesIn(first_term_or_both(kill_cases())),
+                         CaseName<kill_cases>());
 
 // A 100,000-character line given in the file, killed whole and yanked back
 // twice: the saved line is the original twice over.
 TEST(KillRingLongLine, HundredThousandCharacters) {
   Session s(with_file("xterm", LINE_100K + "\nend\n"));
-  ASSERT_TRUE(wait_for_editor(s, LONG_WAIT) && s.wait_row(MODE_ROW, " text ", LONG_WAIT)) << s.dump();
+  ASSERT_TRUE(shows_text_file(s, LONG_WAIT)) << s.dump();
   ASSERT_TRUE(run_step(s, {"^K", 0, "", {0, 0}}, LONG_WAIT));
   // The window now scrolls sideways to the end of the long line, so the
   // saved file is what tells.

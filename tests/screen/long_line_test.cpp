@@ -2,7 +2,7 @@
 // scrolling of the whole window, with "[<" and the first column on the
 // mode line.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,7 @@ const std::string ONE_OVER = digits(81);
 class LongLine : public ::testing::TestWithParam<std::string> {
  protected:
   Options options() const {
-    Options o;
-    o.term = GetParam();
-    o.files = {{"long.txt", LONG + "\n" + SHORT + "\n" + EXACT + "\n" + ONE_OVER + "\n"}};
-    o.args = {"long.txt"};
-    return o;
+    return with_file(GetParam(), LONG + "\n" + SHORT + "\n" + EXACT + "\n" + ONE_OVER + "\n", "long.txt");
   }
   static ModeLine mode(int first_column) {
     ModeLine m;
@@ -71,9 +67,7 @@ TEST_P(LongLine, FromFileEndsInDollarInTheLastColumn) {
 }
 
 TEST_P(LongLine, TypedEndsInDollarInTheLastColumn) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   type_lines(s);
   ModeLine m;
   m.changed = true;
@@ -85,9 +79,7 @@ TEST_P(LongLine, TypedEndsInDollarInTheLastColumn) {
 // 100-column line scrolls the window right one column at a time until the
 // cursor is in column 78, so the first column shown is 22.
 TEST_P(LongLine, EndOfLineScrollsTheWindowSideways) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   type_lines(s);
   expect_unscrolled(s);
   s.keys("^E");
@@ -111,9 +103,7 @@ TEST_P(LongLine, EndOfLineScrollsTheWindowSideways) {
 
 // Typing past column 78 scrolls by one column per character.
 TEST_P(LongLine, TypingPastTheEdgeScrollsByOne) {
-  Options o;
-  o.term = GetParam();
-  Session s(o);
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   const std::string text = digits(79);
   s.type(text);

@@ -1,7 +1,7 @@
 // The keyboard macro: recording keys between ^X( and ^X), replaying them
 // with ^X E, its misuse messages and the limit of 4095 recorded keys.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +10,10 @@
 namespace screen {
 namespace {
 
-class Macro : public ::testing::TestWithParam<std::string> {
- protected:
-  Options empty() const {
-    Options o;
-    o.term = GetParam();
-    return o;
-  }
-  Options with_file(const std::string& content) const {
-    Options o = empty();
-    o.files = {{"text", content}};
-    o.args = {"text"};
-    return o;
-  }
-};
+class Macro : public EveryTerm {};
 
 TEST_P(Macro, RecordOnceReplayThreeTimes) {
-  Session s(empty());
+  Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X(");
   ASSERT_TRUE(s.wait_message("[Start macro]")) << s.dump();
@@ -45,7 +32,7 @@ TEST_P(Macro, RecordOnceReplayThreeTimes) {
 // Commands recorded in a macro act again on each replay: here the first
 // character of each following line is deleted.
 TEST_P(Macro, ReplaysCommands) {
-  Session s(with_file("x1\nx2\nx3\nx4\nx5\n"));
+  Session s(with_file(GetParam(), "x1\nx2\nx3\nx4\nx5\n"));
   ASSERT_TRUE(wait_for_editor(s) && s.wait_row_is(0, "x1")) << s.dump();
   s.keys("^X(^D^N^X)");
   ASSERT_TRUE(s.wait_message("[End macro]")) << s.dump();
@@ -59,7 +46,7 @@ TEST_P(Macro, ReplaysCommands) {
 
 // Keys typed while a macro replays are taken after the replay.
 TEST_P(Macro, TypeAheadWaitsForTheReplay) {
-  Session s(empty());
+  Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X(ab^X)");
   ASSERT_TRUE(s.wait_message("[End macro]")) << s.dump();
@@ -78,9 +65,7 @@ class MacroMisuse : public ::testing::TestWithParam<std::tuple<std::string, Misu
 
 TEST_P(MacroMisuse, IsReported) {
   const auto& [term, c] = GetParam();
-  Options o;
-  o.term = term;
-  Session s(o);
+  Session s(on_term(term));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys(c.keys);
   EXPECT_TRUE(s.wait_message(c.message)) << s.dump();
@@ -104,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Macro, MacroMisuse,
 // (its message goes with the next replayed key), the rest of the macro runs
 // once.
 TEST_P(Macro, ExecuteInsideReplayIsRefused) {
-  Session s(empty());
+  Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X(a^XE");
   ASSERT_TRUE(s.wait_message("%Macro already active")) << s.dump();
@@ -123,7 +108,7 @@ TEST_P(Macro, ExecuteInsideReplayIsRefused) {
 // fit; with 4093 letters the ")" is the 4095th key, recording has stopped
 // by itself, and end-macro finds no macro active.
 TEST_P(Macro, LimitFitsExactly) {
-  Session s(empty());
+  Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X(");
   ASSERT_TRUE(s.wait_message("[Start macro]")) << s.dump();
@@ -134,7 +119,7 @@ TEST_P(Macro, LimitFitsExactly) {
 }
 
 TEST_P(Macro, LimitStopsRecording) {
-  Session s(empty());
+  Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X(");
   ASSERT_TRUE(s.wait_message("[Start macro]")) << s.dump();
@@ -147,7 +132,7 @@ TEST_P(Macro, LimitStopsRecording) {
 // 4100 letters typed while recording all arrive; the macro holds the
 // first 4095, which a replay inserts again.
 TEST_P(Macro, LongRecordingKeepsTheFirstKeys) {
-  Session s(empty());
+  Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X(");
   ASSERT_TRUE(s.wait_message("[Start macro]")) << s.dump();
@@ -161,8 +146,7 @@ TEST_P(Macro, LongRecordingKeepsTheFirstKeys) {
   EXPECT_TRUE(s.wait_message("Line 1/2 Col 8195/8195 Char 8195/8196 (99%) char = 0xD", 20000ms)) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Macro, Macro, ::testing::ValuesIn(TERMS),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Macro, Macro, ::testing::ValuesIn(TERMS), TermName());
 
 }  // namespace
 }  // namespace screen

@@ -1,7 +1,7 @@
 // The message line on narrow terminals: nothing is written into its last
 // column, and an over-long mode line ends in "$".
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ namespace {
 class NarrowTerminal : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NarrowTerminal, ModeLineEndsInDollar) {
-  Options o;
-  o.term = GetParam();
+  Options o = on_term(GetParam());
   o.cols = 20;
   Session s(o);
   ASSERT_TRUE(s.wait_row_is(22, "==== Tarnwright 4.0$")) << s.dump();
@@ -22,8 +21,7 @@ TEST_P(NarrowTerminal, ModeLineEndsInDollar) {
 // "Cannot split a 2 line window" has 28 characters; on 20 columns the
 // message shows the first 19, and the last column stays empty.
 TEST_P(NarrowTerminal, LongMessageIsCutBeforeTheLastColumn) {
-  Options o;
-  o.term = GetParam();
+  Options o = on_term(GetParam());
   o.rows = 8;
   o.cols = 20;
   Session s(o);

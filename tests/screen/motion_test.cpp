@@ -1,7 +1,7 @@
 // Cursor motion as the screen shows it: the goal column of vertical
 // motion, paging with overlap, marks, goto-line and buffer-position.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +11,10 @@
 namespace screen {
 namespace {
 
-std::string numbered_lines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
-  return text;
-}
-
-// The editor on `term` showing the file "text" with the given content.
-Options with_file(const std::string& term, const std::string& content) {
-  Options o;
-  o.term = term;
-  o.files = {{"text", content}};
-  o.args = {"text"};
-  return o;
-}
-
-std::string cursor_row(const Session& s) { return s.row_trimmed(s.cursor().row); }
-
-// Key steps typed one after the other, each with the cursor it leaves.
-struct Step {
-  const char* keys;
-  Cursor cursor;
-};
-
 struct StepsCase {
   const char* name;
   const char* content;
-  std::vector<Step> steps;
+  std::vector<CursorStep> steps;
 };
 
 const std::vector<StepsCase>& steps_cases() {
@@ -76,17 +53,14 @@ const std::vector<StepsCase>& steps_cases() {
   return cases;
 }
 
-class Motion : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class Motion : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(Motion, MovesTheCursor) {
   const auto& [term, index] = GetParam();
   const StepsCase& c = steps_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(wait_for_editor(s) && s.wait_row(22, " text ")) << s.dump();
-  for (const Step& step : c.steps) {
-    s.keys(step.keys);
-    ASSERT_TRUE(s.wait_cursor(step.cursor)) << "after " << step.keys << "\n" << s.dump();
-  }
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  ASSERT_TRUE(run_cursor_steps(s, c.steps));
   // Motion changes no text.
   s.settle();
   ModeLine m;
@@ -95,12 +69,7 @@ TEST_P(Motion, MovesTheCursor) {
   EXPECT_EQ(s.cursor(), c.steps.back().cursor) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Motion, Motion,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, steps_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + steps_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Motion, Motion, every_term_and_case(steps_cases().size()), CaseName<steps_cases>());
 
 // {keys, the first text row afterwards}: paging through 60 numbered lines
 // in a 22-row window. A page is 22 - $overlap (2) = 20 lines; the cursor
@@ -126,7 +95,7 @@ const std::vector<PageCase>& page_cases() {
   return cases;
 }
 
-class Paging : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class Paging : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(Paging, MovesWindowAndCursor) {
   const auto& [term, index] = GetParam();
@@ -140,12 +109,7 @@ TEST_P(Paging, MovesWindowAndCursor) {
   EXPECT_EQ(s.row_trimmed(0), c.row0) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Motion, Paging,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, page_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + page_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Motion, Paging, every_term_and_case(page_cases().size()), CaseName<page_cases>());
 
 class Marks : public ::testing::TestWithParam<std::string> {};
 
@@ -167,8 +131,7 @@ TEST_P(Marks, MessagesOfTheMarkCommands) {
   EXPECT_TRUE(s.wait_cursor({1, 0})) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Motion, Marks, ::testing::ValuesIn(TERMS),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Motion, Marks, ::testing::ValuesIn(TERMS), TermName());
 
 class GotoLine : public ::testing::TestWithParam<std::string> {
  protected:
@@ -236,8 +199,7 @@ TEST_P(GotoLine, ZeroIsRefused) {
   EXPECT_EQ(s.cursor(), (Cursor{2, 0})) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Motion, GotoLine, ::testing::ValuesIn(TERMS),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Motion, GotoLine, ::testing::ValuesIn(TERMS), TermName());
 
 // {file content, keys, the message of buffer-position (^X=) afterwards}.
 // Every line counts its characters plus one for the line end; the last
@@ -265,24 +227,20 @@ const std::vector<PositionCase>& position_cases() {
   return cases;
 }
 
-class BufferPosition : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class BufferPosition : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(BufferPosition, ShowsTheCounts) {
   const auto& [term, index] = GetParam();
   const PositionCase& c = position_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(wait_for_editor(s) && s.wait_row(22, " text ")) << s.dump();
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
   s.keys(c.keys);
   s.keys("^X=");
   EXPECT_TRUE(s.wait_message(c.message)) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Motion, BufferPosition,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, position_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + position_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Motion, BufferPosition, every_term_and_case(position_cases().size()),
+                         CaseName<position_cases>());
 
 }  // namespace
 }  // namespace screen

@@ -1,7 +1,7 @@
 // Questions on the message line: aborting them, quoting and erasing
 // control characters in a reply, defaults in brackets and completion.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,6 @@
 
 namespace screen {
 namespace {
-
-Options on(const std::string& term) {
-  Options o;
-  o.term = term;
-  return o;
-}
 
 // The mode line of the window, with the given modes, for buffer main.
 std::string main_mode_line(const std::string& modes, bool changed = false) {
@@ -48,14 +42,14 @@ const std::vector<AbortCase>& abort_cases() {
   return cases;
 }
 
-class AbortPrompt : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class AbortPrompt : public ::testing::TestWithParam<TermCase> {};
 
 // The abort key ends any prompt with "[Aborted]"; nothing was done and the
 // editor takes keys as before.
 TEST_P(AbortPrompt, ShowsAborted) {
   const auto& [term, index] = GetParam();
   const AbortCase& c = abort_cases()[index];
-  Session s(on(term));
+  Session s(on_term(term));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys(c.open);
   s.type(c.typed);
@@ -69,12 +63,8 @@ TEST_P(AbortPrompt, ShowsAborted) {
   EXPECT_TRUE(s.wait_message("")) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Prompts, AbortPrompt,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, abort_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + abort_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Prompts, AbortPrompt, every_term_and_case(abort_cases().size()),
+                         CaseName<abort_cases>());
 
 // {keys typed at "Mode to add: ", the message line then, the cursor's
 // column}. Control characters show as a caret and a letter, a carriage
@@ -102,12 +92,12 @@ const std::vector<ReplyCase>& reply_cases() {
   return cases;
 }
 
-class Reply : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class Reply : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(Reply, EchoesAndErases) {
   const auto& [term, index] = GetParam();
   const ReplyCase& c = reply_cases()[index];
-  Session s(on(term));
+  Session s(on_term(term));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^XM");
   ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
@@ -119,19 +109,14 @@ TEST_P(Reply, EchoesAndErases) {
   EXPECT_TRUE(s.wait_message("[Aborted]")) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Prompts, Reply,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, reply_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + reply_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Prompts, Reply, every_term_and_case(reply_cases().size()), CaseName<reply_cases>());
 
 class Prompt : public ::testing::TestWithParam<std::string> {};
 
 // What reaches the command is what the screen shows: a quoted control
 // character stays in the reply, one erased by backspace does not.
 TEST_P(Prompt, ReplyHoldsWhatIsShown) {
-  Session s(on(GetParam()));
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^XM");
   ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
@@ -148,7 +133,7 @@ TEST_P(Prompt, ReplyHoldsWhatIsShown) {
 
 // ^U at a prompt takes back the whole reply, and typing goes on from there.
 TEST_P(Prompt, EraseWholeReplyThenRetype) {
-  Session s(on(GetParam()));
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^XM");
   ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
@@ -160,8 +145,7 @@ TEST_P(Prompt, EraseWholeReplyThenRetype) {
 }
 
 Options two_files(const std::string& term) {
-  Options o;
-  o.term = term;
+  Options o = on_term(term);
   o.files = {{"one.txt", "first file\n"}, {"two.txt", "second file\n"}};
   o.args = {"one.txt", "two.txt"};
   return o;
@@ -220,7 +204,7 @@ TEST_P(Prompt, TypedNameOverridesDefault) {
 // A command-name prefix shared by several commands completes nothing and
 // shows the list of candidates.
 TEST_P(Prompt, AmbiguousCommandShowsCandidates) {
-  Session s(on(GetParam()));
+  Session s(on_term(GetParam()));
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-K");
   ASSERT_TRUE(s.wait_message(": bind-to-key")) << s.dump();
@@ -231,8 +215,7 @@ TEST_P(Prompt, AmbiguousCommandShowsCandidates) {
   EXPECT_TRUE(s.wait_message("[No such function]")) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Prompts, Prompt, ::testing::ValuesIn(TERMS),
-                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Prompts, Prompt, ::testing::ValuesIn(TERMS), TermName());
 
 }  // namespace
 }  // namespace screen

@@ -5,7 +5,7 @@
 // file given on the command line, checks rows, the cursor and the message
 // line on the way, saves with ^X^S and compares the file on disk.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,6 @@
 
 namespace screen {
 namespace {
-
-constexpr int MODE_ROW = 22;
-constexpr Cursor ANY_CURSOR{-1, -1};
-
-// One step of a case: keys typed, then what must show (a row of -1, a
-// cursor of ANY_CURSOR and an empty message are not checked).
-struct Step {
-  std::string keys;
-  int row = -1;
-  std::string text{};
-  Cursor cursor = ANY_CURSOR;
-  std::string message{};
-};
 
 struct RegionCase {
   const char* name;
@@ -241,66 +228,19 @@ const std::vector<RegionCase>& region_cases() {
   return cases;
 }
 
-Options with_file(const std::string& term, const std::string& content) {
-  Options o;
-  o.term = term;
-  o.files = {{"text", content}};
-  o.args = {"text"};
-  return o;
-}
-
-::testing::AssertionResult run_step(Session& s, const Step& step) {
-  s.keys(step.keys);
-  if (step.row >= 0 && !s.wait_row_is(step.row, step.text))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": row " << step.row << " should read \""
-                                         << step.text << "\"\n"
-                                         << s.dump();
-  if (step.cursor != ANY_CURSOR && !s.wait_cursor(step.cursor))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": cursor should be at " << step.cursor.row
-                                         << "," << step.cursor.col << "\n"
-                                         << s.dump();
-  if (!step.message.empty() && !s.wait_message(step.message))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": message should read \"" << step.message
-                                         << "\"\n"
-                                         << s.dump();
-  return ::testing::AssertionSuccess();
-}
-
-// Saves with ^X^S, waits for the write to be reported and compares bytes.
-::testing::AssertionResult saved_as(Session& s, const std::string& want) {
-  s.keys("^X^S");
-  if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }))
-    return ::testing::AssertionFailure() << "no \"[Wrote\" message\n" << s.dump();
-  std::string got = s.read_file("text");
-  if (got != want)
-    return ::testing::AssertionFailure() << "saved " << testing::PrintToString(got) << ", want "
-                                         << testing::PrintToString(want);
-  return ::testing::AssertionSuccess();
-}
-
-// Every case on xterm; the cases marked `both` on every terminal type.
-std::vector<std::pair<std::string, size_t>> region_params() {
-  std::vector<std::pair<std::string, size_t>> params;
-  for (size_t i = 0; i < region_cases().size(); ++i)
-    for (const std::string& term : TERMS)
-      if (term == TERMS.front() || region_cases()[i].both) params.emplace_back(term, i);
-  return params;
-}
-
-class Region : public ::testing::TestWithParam<std::pair<std::string, size_t>> {};
+class Region : public ::testing::TestWithParam<TermCasePair> {};
 
 TEST_P(Region, ActsOnTheRegion) {
   const auto& [term, index] = GetParam();
   const RegionCase& c = region_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(wait_for_editor(s) && s.wait_row(MODE_ROW, " text ")) << s.dump();
-  for (const Step& step : c.steps) ASSERT_TRUE(run_step(s, step));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  ASSERT_TRUE(run_steps(s, c.steps));
   EXPECT_TRUE(saved_as(s, c.file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Region, Region, ::testing::ValuesIn(region_params()), [](const auto& info) {
-  return info.param.first + "_" + region_cases()[info.param.second].name;
-});
+INSTANTIATE_TEST_SUITE_P(Region, Region, ::testing::ValuesIn(first_term_or_both(region_cases())),
+                         CaseName<region_cases>());
 
 }  // namespace
 }  // namespace screen

@@ -3,21 +3,14 @@
 // a key. Each test lets the editor finish drawing before the change, so
 // that it waits for a key when the signal comes.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
 namespace screen {
 namespace {
 
-class Resize : public ::testing::TestWithParam<std::string> {
- protected:
-  Options options() const {
-    Options o;
-    o.term = GetParam();
-    return o;
-  }
-};
+class Resize : public EveryTerm {};
 
 TEST_P(Resize, GrowRedrawsAtTheNewSize) {
   Session s(options());

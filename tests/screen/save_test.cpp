@@ -2,7 +2,7 @@
 // byte for byte; saving keeps the file's mode, owner and group; an unchanged
 // buffer is not written; quick-exit saves every changed buffer and leaves.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,29 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int MODE_ROW = 22;
-
 // Waits long enough for a 10 MB file to be read, drawn and written.
 constexpr Millis BIG_WAIT = 120000ms;
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
 
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
-}
-
-// "" when equal, else where the two byte strings part, for the failure text.
-std::string difference(const std::string& got, const std::string& want) {
-  if (got == want) return "";
-  size_t i = 0;
-  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
-         ", first difference at byte " + std::to_string(i);
 }
 
 bool message_starts(Session& s, std::string_view text, Millis timeout = WAIT) {
@@ -118,14 +102,7 @@ TEST_P(SaveRoundTrip, FileComesBackByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Corpus, SaveRoundTrip, ::testing::Range<size_t>(0, round_trips().size()),
                          [](const auto& info) { return std::string(round_trips()[info.param].name); });
 
-class Save : public ::testing::TestWithParam<std::string> {
- protected:
-  Options options() const {
-    Options o;
-    o.term = GetParam();
-    return o;
-  }
-};
+class Save : public EveryTerm {};
 
 // The count message and the changed flag: after the save the mode line no
 // longer shows the buffer as changed.

@@ -5,7 +5,7 @@
 // cycle-screens), which no terminal description here can send, so these
 // tests reach them by name through execute-named-command (M-X).
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,8 @@ ModeLine changed(bool is_current) {
   return m;
 }
 
-class Screens : public ::testing::TestWithParam<std::string> {
+class Screens : public EveryTerm {
  protected:
-  Options options() const {
-    Options o;
-    o.term = GetParam();
-    return o;
-  }
 
   // Runs a command by name through M-X, the name typed in full.
   static void run_named(Session& s, const std::string& name) {

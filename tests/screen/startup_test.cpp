@@ -1,7 +1,7 @@
 // The editor's first screen: the mode line of the one window, the empty
 // text rows and message line, the cursor, at several terminal sizes.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,7 @@ class FirstScreen : public ::testing::TestWithParam<std::tuple<std::string, Size
 
 TEST_P(FirstScreen, ShowsMainInOneWindow) {
   const auto& [term, size] = GetParam();
-  Options o;
-  o.term = term;
+  Options o = on_term(term);
   o.rows = size.rows;
   o.cols = size.cols;
   Session s(o);
@@ -90,13 +89,12 @@ const std::vector<StartCase>& start_cases() {
   return cases;
 }
 
-class StartUp : public ::testing::TestWithParam<std::tuple<std::string, size_t>> {};
+class StartUp : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(StartUp, ShowsTheFirstFile) {
   const auto& [term, index] = GetParam();
   const StartCase& c = start_cases()[index];
-  Options o;
-  o.term = term;
+  Options o = on_term(term);
   o.files = c.files;
   o.args = c.args;
   Session s(o);
@@ -111,12 +109,7 @@ TEST_P(StartUp, ShowsTheFirstFile) {
   EXPECT_EQ(s.exit_status(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StartUp,
-                         ::testing::Combine(::testing::ValuesIn(TERMS),
-                                            ::testing::Range<size_t>(0, start_cases().size())),
-                         [](const auto& info) {
-                           return std::get<0>(info.param) + "_" + start_cases()[std::get<1>(info.param)].name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, StartUp, every_term_and_case(start_cases().size()), CaseName<start_cases>());
 
 // Terminals the editor cannot run on: it says why and exits with status 1,
 // leaving the terminal's modes as they were.

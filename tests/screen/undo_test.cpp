@@ -4,7 +4,7 @@
 // Each undo case edits a file given on the command line, checks rows and
 // the cursor after every step, saves with ^X^S and compares the file.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,6 @@
 
 namespace screen {
 namespace {
-
-constexpr int MODE_ROW = 22;
-constexpr Cursor ANY_CURSOR{-1, -1};
-
-// One step of a case: keys typed, then what must show (a row of -1, a
-// cursor of ANY_CURSOR and an empty message are not checked).
-struct Step {
-  std::string keys;
-  int row = -1;
-  std::string text{};
-  Cursor cursor = ANY_CURSOR;
-  std::string message{};
-};
 
 struct UndoCase {
   const char* name;
@@ -100,68 +87,19 @@ const std::vector<UndoCase>& undo_cases() {
   return cases;
 }
 
-Options with_file(const std::string& term, const std::string& content) {
-  Options o;
-  o.term = term;
-  o.files = {{"text", content}};
-  o.args = {"text"};
-  return o;
-}
-
-bool start(Session& s) { return wait_for_editor(s) && s.wait_row(MODE_ROW, " text "); }
-
-::testing::AssertionResult run_step(Session& s, const Step& step) {
-  s.keys(step.keys);
-  if (step.row >= 0 && !s.wait_row_is(step.row, step.text))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": row " << step.row << " should read \""
-                                         << step.text << "\"\n"
-                                         << s.dump();
-  if (step.cursor != ANY_CURSOR && !s.wait_cursor(step.cursor))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": cursor should be at " << step.cursor.row
-                                         << "," << step.cursor.col << "\n"
-                                         << s.dump();
-  if (!step.message.empty() && !s.wait_message(step.message))
-    return ::testing::AssertionFailure() << "after " << step.keys << ": message should read \"" << step.message
-                                         << "\"\n"
-                                         << s.dump();
-  return ::testing::AssertionSuccess();
-}
-
-// Saves with ^X^S, waits for the write to be reported and compares bytes.
-::testing::AssertionResult saved_as(Session& s, const std::string& want) {
-  s.keys("^X^S");
-  if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }))
-    return ::testing::AssertionFailure() << "no \"[Wrote\" message\n" << s.dump();
-  std::string got = s.read_file("text");
-  if (got != want)
-    return ::testing::AssertionFailure() << "saved " << testing::PrintToString(got) << ", want "
-                                         << testing::PrintToString(want);
-  return ::testing::AssertionSuccess();
-}
-
-// Every case on xterm; the cases marked `both` on every terminal type.
-std::vector<std::pair<std::string, size_t>> undo_params() {
-  std::vector<std::pair<std::string, size_t>> params;
-  for (size_t i = 0; i < undo_cases().size(); ++i)
-    for (const std::string& term : TERMS)
-      if (term == TERMS.front() || undo_cases()[i].both) params.emplace_back(term, i);
-  return params;
-}
-
-class Undo : public ::testing::TestWithParam<std::pair<std::string, size_t>> {};
+class Undo : public ::testing::TestWithParam<TermCasePair> {};
 
 TEST_P(Undo, TakesBackOneStep) {
   const auto& [term, index] = GetParam();
   const UndoCase& c = undo_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(start(s)) << s.dump();
-  for (const Step& step : c.steps) ASSERT_TRUE(run_step(s, step));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  ASSERT_TRUE(run_steps(s, c.steps));
   EXPECT_TRUE(saved_as(s, c.file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Undo, Undo, ::testing::ValuesIn(undo_params()), [](const auto& info) {
-  return info.param.first + "_" + undo_cases()[info.param.second].name;
-});
+INSTANTIATE_TEST_SUITE_P(Undo, Undo, ::testing::ValuesIn(first_term_or_both(undo_cases())),
+                         CaseName<undo_cases>());
 
 // ---- list-undos ---------------------------------------------------------------------
 
@@ -240,21 +178,13 @@ const std::vector<ListCase>& list_cases() {
   return ::testing::AssertionSuccess();
 }
 
-std::vector<std::pair<std::string, size_t>> list_params() {
-  std::vector<std::pair<std::string, size_t>> params;
-  for (size_t i = 0; i < list_cases().size(); ++i)
-    for (const std::string& term : TERMS)
-      if (term == TERMS.front() || list_cases()[i].both) params.emplace_back(term, i);
-  return params;
-}
-
-class ListUndos : public ::testing::TestWithParam<std::pair<std::string, size_t>> {};
+class ListUndos : public ::testing::TestWithParam<TermCasePair> {};
 
 TEST_P(ListUndos, ShowsTheHistoryNewestFirst) {
   const auto& [term, index] = GetParam();
   const ListCase& c = list_cases()[index];
   Session s(with_file(term, c.content));
-  ASSERT_TRUE(start(s)) << s.dump();
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
   s.keys(c.keys);
   s.keys("^XU");
   EXPECT_TRUE(shows_listing(s, c.rows));
@@ -264,15 +194,14 @@ TEST_P(ListUndos, ShowsTheHistoryNewestFirst) {
   EXPECT_TRUE(s.wait_for([&] { return s.row_trimmed(1) != UNDERLINE; })) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(ListUndos, ListUndos, ::testing::ValuesIn(list_params()), [](const auto& info) {
-  return info.param.first + "_" + list_cases()[info.param.second].name;
-});
+INSTANTIATE_TEST_SUITE_P(ListUndos, ListUndos, ::testing::ValuesIn(first_term_or_both(list_cases())),
+                         CaseName<list_cases>());
 
 // transpose-characters records one REPC per replaced character, each at its
 // own position with the old character; the order of the two is free.
 TEST(ListUndosTranspose, TwoReplacementsAtTheirPositions) {
   Session s(with_file("xterm", "abc\nxy\n"));
-  ASSERT_TRUE(start(s)) << s.dump();
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
   s.keys("^N^E^T");
   ASSERT_TRUE(s.wait_row_is(1, "yx")) << s.dump();
   s.keys("^XU");

@@ -1,7 +1,7 @@
 // Several windows on one terminal: splitting, their mode lines, moving
 // between them, and text shown in two windows at once.
 
-#include "harness.h"
+#include "steps.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +16,8 @@ ModeLine other() {
   return m;
 }
 
-class Windows : public ::testing::TestWithParam<std::string> {
+class Windows : public EveryTerm {
  protected:
-  Options options() const {
-    Options o;
-    o.term = GetParam();
-    return o;
-  }
 
   // Every cell of a mode line row is in reverse video.
   static bool all_reverse(const Session& s, int row) {

@@ -1,0 +1,93 @@
+// Bodies of the shared screen-test helpers declared in steps.h.
+
+#include "steps.h"
+
+#include <fstream>
+
+namespace screen {
+
+Options on_term(const std::string& term) {
+  Options o;
+  o.term = term;
+  return o;
+}
+
+Options with_file(const std::string& term, const std::string& content, const std::string& name) {
+  Options o = on_term(term);
+  o.files = {{name, content}};
+  o.args = {name};
+  return o;
+}
+
+bool shows_text_file(Session& s, Millis wait) {
+  return wait_for_editor(s, wait) && s.wait_row(MODE_ROW, " text ", wait);
+}
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+std::string cursor_row(const Session& s) { return s.row_trimmed(s.cursor().row); }
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::string difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  // Short strings are easiest read whole.
+  constexpr size_t WHOLE = 200;
+  if (got.size() <= WHOLE && want.size() <= WHOLE)
+    return "got " + testing::PrintToString(got) + ", want " + testing::PrintToString(want);
+  size_t i = 0;
+  while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+         ", first difference at byte " + std::to_string(i) + ", got " + testing::PrintToString(got.substr(i, 40));
+}
+
+::testing::AssertionResult run_step(Session& s, const Step& step, Millis wait) {
+  s.keys(step.keys);
+  if (step.row >= 0 && !s.wait_row_is(step.row, step.text, wait))
+    return ::testing::AssertionFailure() << "after " << step.keys << ": row " << step.row << " should read \""
+                                         << step.text.substr(0, 80) << "\"\n"
+                                         << s.dump();
+  if (step.cursor != ANY_CURSOR && !s.wait_cursor(step.cursor, wait))
+    return ::testing::AssertionFailure() << "after " << step.keys << ": cursor should be at " << step.cursor.row
+                                         << "," << step.cursor.col << "\n"
+                                         << s.dump();
+  if (!step.message.empty() && !s.wait_message(step.message, wait))
+    return ::testing::AssertionFailure() << "after " << step.keys << ": message should read \"" << step.message
+                                         << "\"\n"
+                                         << s.dump();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult run_steps(Session& s, const std::vector<Step>& steps, Millis wait) {
+  for (const Step& step : steps) {
+    ::testing::AssertionResult result = run_step(s, step, wait);
+    if (!result) return result;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult run_cursor_steps(Session& s, const std::vector<CursorStep>& steps) {
+  for (const CursorStep& step : steps) {
+    s.keys(step.keys);
+    if (!s.wait_cursor(step.cursor)) return ::testing::AssertionFailure() << "after " << step.keys << "\n" << s.dump();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult saved_as(Session& s, const std::string& want, Millis wait) {
+  s.keys("^X^S");
+  if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }, wait))
+    return ::testing::AssertionFailure() << "no \"[Wrote\" message\n" << s.dump();
+  std::string got = s.read_file("text");
+  if (got != want) return ::testing::AssertionFailure() << "saved file differs: " << difference(got, want);
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace screen
