@@ -66,6 +66,25 @@ void unlink_screen(Screen* s) {
   }
 }
 
+// The window being left keeps its place on the terminal (another screen may
+// not cover it), so its mode line is drawn there as that of a window that is
+// not current and the changed rows are sent before the other screen takes
+// over. current_window is cleared only while that one mode line is drawn.
+void show_leaving_mode_line() {
+  Window* leaving = current_window;
+  if (!leaving) return;
+  leaving->redisplay |= WF_MODE;
+  if (!virtual_row(0)) return;  // no display yet
+  current_window = nullptr;
+  mode_line_text(leaving);
+  current_window = leaving;
+  for (int row = 0; row < term.last_row; ++row) {
+    VirtualRow* v = virtual_row(row);
+    if (v && (v->flags & ROW_CHANGED)) send_row(row);
+  }
+  term.flush();
+}
+
 std::string padded_name(const std::string& name) {
   std::string line = name.substr(0, LIST_NAME_COLUMNS);
   line.append(LIST_NAME_COLUMNS - line.size(), ' ');
@@ -112,10 +131,7 @@ int select_screen(Screen* s, bool announce) {
   if (s == screen_list) return TRUE;
   Screen* old = screen_list;
 
-  // The mode line of the window being left: the display draws the mode line
-  // of every window but current_window as inactive. The next update of this
-  // screen repaints it; nothing here leaves current_window null.
-  if (current_window) current_window->redisplay |= WF_MODE;
+  show_leaving_mode_line();
 
   old->row_origin = term.row_origin;
   old->col_origin = term.col_origin;

@@ -10,6 +10,7 @@
 #include "display/message.h"
 #include "display/terminal.h"
 #include "fixture.h"
+#include "script_keys.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
@@ -225,6 +226,42 @@ TEST_F(ScreenTest, ListScreensShowsTheListInASecondWindow) {
   EXPECT_EQ(current_window->shown_buffer, main_buffer);
   EXPECT_EQ(current_window->chain->shown_buffer, list);
   EXPECT_EQ(lines_of(list).back(), "MAIN           main") << "listed before the list took a window";
+}
+
+// Screens on a display: the images of a 24x80 terminal and a silent driver.
+class ScreenDisplayTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    saved_can_reverse_ = can_reverse;
+    can_reverse = 1;
+    resize_display(24, 80);
+    window_list = screen_list->first_window;
+  }
+  void TearDown() override {
+    can_reverse = saved_can_reverse_;
+    EditorFixture::TearDown();
+  }
+  ScriptedKeys keys_;
+
+ private:
+  int saved_can_reverse_ = 0;
+};
+
+TEST_F(ScreenDisplayTest, LeavingAScreenShowsItsWindowsModeLineAsNotCurrent) {
+  Buffer* other = find_buffer("other", true, 0);
+  Screen* second = create_screen("second", other);
+  ASSERT_NE(second, nullptr);
+  update_display(true);
+  ASSERT_EQ(physical_row(22)->text.substr(0, 4), "====");
+
+  // The window left behind stays on the terminal until the other screen is
+  // drawn over it: its mode line is sent at once in the not-current form.
+  Window* left = current_window;
+  ASSERT_EQ(select_screen(second, false), TRUE);
+  EXPECT_EQ(physical_row(22)->text.substr(0, 34), "     Tarnwright 4.04 ()    main   ");
+  EXPECT_EQ(current_window, second->first_window);
+  EXPECT_NE(left->redisplay & WF_MODE, 0u);
 }
 
 }  // namespace
