@@ -263,7 +263,8 @@ int delete_next_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_previous_character(f, negate_count(n));
   // A kill that deletes nothing must not start an empty kill buffer.
-  if (n > 0 && nothing_after_dot()) return FALSE;
+  if (n == 0) return TRUE;
+  if (nothing_after_dot()) return FALSE;
   if (f) begin_kill();
   return delete_chars(n, f != FALSE);
 }
@@ -271,6 +272,7 @@ int delete_next_character(int f, int n) {
 int delete_previous_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_next_character(f, negate_count(n));
+  if (n == 0) return TRUE;  // no empty kill buffer for a kill of nothing
   // The n characters must exist before dot; the deletion then goes backward
   // so that a kill adds them at the front, keeping the kill buffer in buffer
   // order after a forward kill too.
@@ -294,6 +296,10 @@ int kill_to_end_of_line(int f, int n) {
   } else if (!kill_amount(n, amount)) {
     return FALSE;  // not enough lines: nothing killed, the kill ring untouched
   }
+  // Nothing to kill (the text before offset 0, or the implicit line end of
+  // the last line): no empty kill buffer hides the last kill from yank.
+  if (amount == 0) return TRUE;
+  if (amount > 0 && nothing_after_dot()) return FALSE;
   begin_kill();
   record_undo(UNDO_CPOS, 0, 0);
   return delete_chars(amount, true);

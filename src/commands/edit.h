@@ -99,7 +99,9 @@ int delete_previous_character(int f, int n);
 // before dot (n = 0), n whole lines from dot (n > 0) or -n lines before dot
 // (n < 0), into the kill ring; appends to the previous kill when the last
 // command killed too. FALSE with nothing killed (and the kill ring
-// untouched) when the lines run out.
+// untouched) when the lines run out or nothing follows dot (end of the last
+// line, end of the buffer); TRUE with the kill ring untouched when the amount
+// is 0 (n = 0 at the start of a line).
 int kill_to_end_of_line(int f, int n);
 // clear-message-line: empties the message line. TRUE.
 int clear_message_line(int f, int n);

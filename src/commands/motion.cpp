@@ -8,6 +8,7 @@
 #include "core/editor.h"
 #include "core/prompt.h"
 #include "display/message.h"
+#include "macro/values.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/window.h"
@@ -28,22 +29,6 @@ void move_dot(Line* line, int32_t offset) {
   current_window->dot_line = line;
   current_window->dot_offset = offset;
   current_window->redisplay |= WF_MOVE;
-}
-
-// Decimal conversion of a typed line number: leading blanks, an optional "-"
-// then an optional "+", digits up to the first non-digit. Wraps like a 32-bit
-// integer instead of overflowing.
-int reply_to_int(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && text[i] == '-') negative = true, ++i;
-  if (i < text.size() && text[i] == '+') ++i;
-  uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = value * 10u + static_cast<uint32_t>(text[i] - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
 }
 
 // Display width of byte c at column for the goal column: like char_width,
@@ -211,7 +196,7 @@ int goto_line(int f, int n) {
       message("[Aborted]");
       return status;
     }
-    n = reply_to_int(reply);
+    n = string_to_int(reply);
   }
   if (n <= 0) return FALSE;
   move_dot(header()->fwd, 0);

@@ -395,6 +395,37 @@ TEST_F(EditTest, KillBeyondTheBufferKillsNothing) {
   EXPECT_EQ(kill_text(), "one");  // the last good kill is still current
 }
 
+// A kill with nothing to take must not start an empty kill buffer: yank
+// would then give nothing instead of the last kill.
+TEST_F(EditTest, KillWithNothingToTakeKeepsTheLastKill) {
+  struct Case {
+    CommandHandler command;
+    int line, offset;  // line 2 is the end of the buffer
+    int f, n;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      // The end of the last line: its line end is implicit.
+      {kill_to_end_of_line, 1, 3, FALSE, 1, FALSE},
+      {kill_to_end_of_line, 2, 0, FALSE, 1, FALSE},  // the end of the buffer
+      {kill_to_end_of_line, 1, 0, TRUE, 0, TRUE},    // no text before offset 0
+      {delete_next_character, 1, 1, TRUE, 0, TRUE},
+      {delete_previous_character, 1, 1, TRUE, 0, TRUE},
+      {delete_next_character, 1, 3, TRUE, 2, FALSE},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    load({"one", "two"}, 0, 0);
+    EXPECT_EQ(run(kill_to_end_of_line), TRUE);  // "one" in the kill ring
+    last_command_flags = 0;
+    put_dot(c.line, c.offset);
+    EXPECT_EQ(run(c.command, c.f, c.n), c.status) << "case " << i;
+    EXPECT_EQ(kill_text(), "one") << "case " << i;
+    EXPECT_EQ(text(), (Lines{"", "two"})) << "case " << i;
+    clear_text();
+  }
+}
+
 TEST_F(EditTest, ChangingCommandsRefuseInViewMode) {
   const std::vector<CommandHandler> commands = {
       transpose_characters, open_line, newline, delete_blank_lines, newline_and_indent,
