@@ -48,6 +48,9 @@ bool kill_amount(int n, int32_t& amount) {
       if (line == head) return false;
       total += line->used + 1;
     }
+    // Killing through the last line from inside a line leaves that line with
+    // text, and its implicit line end cannot be deleted: it is not counted.
+    if (line == head && w->dot_offset > 0) total -= 1;
   } else {
     total = -static_cast<long long>(w->dot_offset);
     Line* line = w->dot_line;

@@ -383,6 +383,20 @@ TEST_F(EditTest, KillToEndOfLineWithArguments) {
   EXPECT_EQ(text(), Lines{"ur"});
 }
 
+// Whole lines through the last one go with it; from inside the last line,
+// its rest goes and the line stays (its line end is implicit).
+TEST_F(EditTest, KillThroughTheLastLine) {
+  load({"one", "two"}, 1, 1);
+  EXPECT_EQ(run(kill_to_end_of_line, TRUE, 1), TRUE);
+  EXPECT_EQ(kill_text(), "wo");
+  EXPECT_EQ(text(), (Lines{"one", "t"}));
+  last_command_flags = 0;
+  put_dot(0, 0);
+  EXPECT_EQ(run(kill_to_end_of_line, TRUE, 2), TRUE);
+  EXPECT_EQ(kill_text(), "one\rt\r");
+  EXPECT_EQ(text(), Lines{});
+}
+
 TEST_F(EditTest, KillBeyondTheBufferKillsNothing) {
   load({"one", "two"}, 0, 0);
   EXPECT_EQ(run(kill_to_end_of_line), TRUE);  // "one" in the kill ring
