@@ -62,8 +62,9 @@ void add_file_buffer(StartupState& state, std::string_view file_name) {
   if (state.view) b->modes |= MD_VIEW;
 }
 
-// One option: the text after the "-".
-void handle_option(StartupState& state, std::string_view option) {
+// One option: the text after the "-". value_follows: another argument
+// follows it (the value of -i).
+void handle_option(StartupState& state, std::string_view option, bool value_follows) {
   char letter = static_cast<char>(to_upper(option.empty() ? 0 : option[0]));
   std::string_view rest = option.empty() ? option : option.substr(1);
   switch (letter) {
@@ -76,6 +77,11 @@ void handle_option(StartupState& state, std::string_view option) {
     case 'P':
       state.goto_set = true;
       state.goto_char = string_to_int(rest);
+      break;
+    case 'I':
+      // No macro variables can be set from here yet: every name is unknown,
+      // and its value is handled as the next argument.
+      if (value_follows) message("%%No such variable as '%s'", bounded(rest, 16).c_str());
       break;
     case 'R': restricted_mode = TRUE; break;
     case 'S': state.search_set = true; break;
@@ -123,13 +129,9 @@ void parse_command_line(int argc, char** argv) {
   StartupState state;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg.size() > 1 && (arg[0] == '-') && (arg[1] == 'i' || arg[1] == 'I')) {
-      // No macro variables can be set from here yet: every name is unknown,
-      // and its value is handled as the next argument.
-      if (i + 1 < argc) message("%%No such variable as '%s'", std::string(bounded(arg.substr(2), 16)).c_str());
-    } else if (arg.size() > 1 && arg[0] == '-')
-      handle_option(state, arg.substr(1));
-    else if (arg.size() > 1 && arg[0] == '@') {
+    if (arg.size() > 1 && arg[0] == '-') {
+      handle_option(state, arg.substr(1), i + 1 < argc);
+    } else if (arg.size() > 1 && arg[0] == '@') {
       // A start-up file named here replaces the default one; running command
       // files comes with the macro language.
     } else if (arg.size() > 1 && arg[0] == '+') {

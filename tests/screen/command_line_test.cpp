@@ -76,6 +76,18 @@ INSTANTIATE_TEST_SUITE_P(Options, CommandLineGoto, every_term_and_case(goto_case
 
 class CommandLine : public ::testing::TestWithParam<std::string> {};
 
+// The value after a variable that -i does not know is taken as the next
+// argument: here a file to edit (reading it replaces the report on the
+// message line).
+TEST_P(CommandLine, UnknownVariableLeavesItsValueAsAFile) {
+  Options o = on_term(GetParam());
+  o.files = {{"value.txt", "the value file\n"}};
+  o.args = {"-i%nosuch", "value.txt"};
+  Session s(o);
+  EXPECT_TRUE(s.wait_row_is(0, "the value file")) << s.dump();
+  EXPECT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();
+}
+
 // Line 0 does not exist, nor a character past the end of the buffer.
 TEST_P(CommandLine, BogusGoto) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"+0"}, {"-p999"}, {"-gx"}}) {
