@@ -78,8 +78,7 @@ TEST_P(Windows, NextWindowGoesRound) {
 }
 
 // Text typed in one window shows in both windows of the same buffer, and
-// both mode lines show the change. (The line exists before the split: a
-// first line made in an empty buffer adjusts only the current window.)
+// both mode lines show the change.
 TEST_P(Windows, BothWindowsShowTheEdit) {
   Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
@@ -98,6 +97,17 @@ TEST_P(Windows, BothWindowsShowTheEdit) {
   EXPECT_TRUE(s.wait_row_is(10, mode_line(changed_current, 80))) << s.dump();
   EXPECT_TRUE(s.wait_row_is(22, mode_line(changed_other, 80))) << s.dump();
   EXPECT_TRUE(s.wait_cursor({0, 6})) << s.dump();
+}
+
+// The first line typed into an empty buffer shows in the other window too.
+TEST_P(Windows, FirstLineOfAnEmptyBufferShowsInBothWindows) {
+  Session s(options());
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("^X2");
+  ASSERT_TRUE(s.wait_row_is(22, mode_line(other(), 80))) << s.dump();
+  s.type("first");
+  ASSERT_TRUE(s.wait_row_is(0, "first")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(11, "first")) << s.dump();
 }
 
 // A window of 2 text rows is too small to split.

@@ -258,6 +258,9 @@ TEST_F(LineTest, TypingIntoAnEmptyBufferMakesALineOfSixteen) {
   EXPECT_EQ(w1->dot_line, line(0));
   EXPECT_EQ(w1->dot_offset, 1);
   EXPECT_EQ(w2->dot_line, buf->header);  // other windows stay at the end
+  // but those whose first row showed the end now show the new line there
+  EXPECT_EQ(w2->top_line, line(0));
+  EXPECT_EQ(w3->top_line, line(0));
   ASSERT_EQ(insert_chars(20, 'b'), TRUE);
   EXPECT_EQ(text(), (Lines{std::string("a") + std::string(20, 'b')}));
   EXPECT_EQ(line(0)->capacity, 32);
