@@ -41,15 +41,6 @@ ModeLine text_file() {
   return m;
 }
 
-// Runs a command by name through M-X, the name typed in full.
-::testing::AssertionResult run_named(Session& s, const std::string& name) {
-  s.keys("M-X");
-  if (!s.wait_message(":")) return ::testing::AssertionFailure() << "no \":\" prompt\n" << s.dump();
-  s.type(name);
-  s.keys("^M");
-  return ::testing::AssertionSuccess();
-}
-
 class Lists : public EveryTerm {};
 
 // Each line counts its characters and one for its end: "ab" and "c" make

@@ -21,17 +21,8 @@ ModeLine changed(bool is_current) {
 
 class Screens : public EveryTerm {
  protected:
-
-  // Runs a command by name through M-X, the name typed in full.
-  static void run_named(Session& s, const std::string& name) {
-    s.keys("M-X");
-    ASSERT_TRUE(s.wait_message(":")) << s.dump();
-    s.type(name);
-    s.keys("^M");
-  }
-
   static void find_screen(Session& s, const std::string& name) {
-    run_named(s, "find-screen");
+    ASSERT_TRUE(run_named(s, "find-screen"));
     ASSERT_TRUE(s.wait_message("Find Screen:")) << s.dump();
     s.type(name);
     s.keys("^M");
@@ -80,7 +71,7 @@ TEST_P(Screens, FindCurrentScreenDoesNothing) {
 TEST_P(Screens, CycleWithOneScreenDoesNothing) {
   Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
-  run_named(s, "cycle-screens");
+  ASSERT_TRUE(run_named(s, "cycle-screens"));
   s.type("z");
   ASSERT_TRUE(s.wait_row_is(0, "z")) << s.dump();
   s.settle();
@@ -99,10 +90,10 @@ TEST_P(Screens, CycleGoesToTheOtherScreen) {
   find_screen(s, "TWO");
   ASSERT_TRUE(s.wait_message("[Switched to screen TWO]")) << s.dump();
   ASSERT_TRUE(s.wait_row_is(10, "")) << s.dump();
-  run_named(s, "cycle-screens");
+  ASSERT_TRUE(run_named(s, "cycle-screens"));
   ASSERT_TRUE(s.wait_message("[Switched to screen MAIN]")) << s.dump();
   ASSERT_TRUE(s.wait_row_is(10, mode_line({}, 80))) << s.dump();
-  run_named(s, "cycle-screens");
+  ASSERT_TRUE(run_named(s, "cycle-screens"));
   ASSERT_TRUE(s.wait_message("[Switched to screen TWO]")) << s.dump();
   ASSERT_TRUE(s.wait_row_is(10, "")) << s.dump();
   EXPECT_TRUE(s.wait_row_is(22, mode_line({}, 80))) << s.dump();

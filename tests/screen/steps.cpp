@@ -90,4 +90,14 @@ std::string difference(const std::string& got, const std::string& want) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult run_named(Session& s, const std::string& name, int message_row) {
+  if (message_row < 0) message_row = s.rows() - 1;
+  s.keys("M-X");
+  if (!s.wait_row_is(message_row, ":"))
+    return ::testing::AssertionFailure() << "no \":\" prompt on row " << message_row << "\n" << s.dump();
+  s.type(name);
+  s.keys("^M");
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace screen

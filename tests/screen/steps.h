@@ -127,6 +127,11 @@ struct CaseName {
   }
 };
 
+// Runs a command by name through M-X (execute-named-command), the name typed
+// in full: waits for the ":" prompt on message_row (the terminal's last row
+// when negative), then types the name and a carriage return.
+::testing::AssertionResult run_named(Session& s, const std::string& name, int message_row = -1);
+
 // The test name of a terminal-type parameter: the type itself.
 struct TermName {
   std::string operator()(const ::testing::TestParamInfo<std::string>& info) const { return info.param; }

@@ -33,19 +33,6 @@ ModeLine text_file(bool is_current = true) {
   return m;
 }
 
-// Runs a command by name through M-X, the name typed in full. The prompt
-// shows on the message line, the last row of the area in use (by default
-// the last row of the terminal).
-::testing::AssertionResult run_named(Session& s, const std::string& name, int message_row = -1) {
-  if (message_row < 0) message_row = s.rows() - 1;
-  s.keys("M-X");
-  if (!s.wait_row_is(message_row, ":"))
-    return ::testing::AssertionFailure() << "no \":\" prompt on row " << message_row << "\n" << s.dump();
-  s.type(name);
-  s.keys("^M");
-  return ::testing::AssertionSuccess();
-}
-
 // ---- window geometry ------------------------------------------------------------------
 
 // Keys typed into an empty editor, then where the mode lines are: the

@@ -30,6 +30,7 @@
 #include "text/line.h"
 #include "text/screen.h"
 #include "text/window.h"
+#include "temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -76,9 +77,8 @@ class FileCommandsTest : public CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "filecmd-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = make_temp_dir("filecmd");
+    ASSERT_FALSE(dir_.empty());
     saved_ssave_ = ssave;
     saved_lterm_ = lterm;
     saved_yankflag_ = yankflag;
@@ -98,12 +98,8 @@ class FileCommandsTest : public CommandFixture {
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string make_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    write_bytes(path(name), bytes);
     return path(name);
-  }
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;

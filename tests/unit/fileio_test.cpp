@@ -19,6 +19,7 @@
 #include "core/editor.h"
 #include "display/message.h"
 #include "text/line.h"
+#include "temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -27,9 +28,8 @@ namespace {
 class FileIoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fileio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = make_temp_dir("fileio");
+    ASSERT_FALSE(dir_.empty());
     saved_discmd_ = discmd;
     saved_lterm_ = lterm;
     discmd = TRUE;
@@ -46,12 +46,8 @@ class FileIoTest : public ::testing::Test {
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string make_file(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
+    write_bytes(path(name), bytes);
     return path(name);
-  }
-  static std::string contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   // Every line of the file, and the status that ended the read.
   static std::vector<std::string> read_all(const std::string& file, int* end_status = nullptr) {
