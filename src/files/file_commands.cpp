@@ -192,6 +192,37 @@ int64_t file_size_of(const Buffer* b, const Line* open_last, std::size_t line_en
   return size;
 }
 
+// Columns text takes on the message line (a control character shows as two).
+int message_width(std::string_view text) {
+  int width = 0;
+  for (unsigned char c : text) width += c < 0x20 || c == 0x7F ? 2 : 1;
+  return width;
+}
+
+// before + name + after as a question for ask_yes_no, the name shortened
+// from its front ("...") when the whole question and its " [y/n]? " would
+// not fit the message line: the end of a long path and the question's end
+// are what the user must see.
+std::string question_about(std::string_view before, std::string_view name, std::string_view after) {
+  constexpr std::string_view ELLIPSIS = "...";
+  int room = term.cols - 1 - message_width(before) - message_width(after) -
+             message_width(" [y/n]? ") - static_cast<int>(ELLIPSIS.size());
+  std::string text(before);
+  if (message_width(name) > room + static_cast<int>(ELLIPSIS.size())) {
+    std::size_t start = name.size();
+    int width = 0;
+    while (start > 0 && width + message_width(name.substr(start - 1, 1)) <= room)
+      width += message_width(name.substr(--start, 1));
+    // Never start inside a UTF-8 character.
+    while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
+    text += ELLIPSIS;
+    name.remove_prefix(start);
+  }
+  text += name;
+  text += after;
+  return text;
+}
+
 // Asks before the first in-place overwrite of a file by this buffer: a
 // save that cannot replace the file cannot be made atomic. From a command
 // line there is nobody to ask, and the save fails. TRUE to go on; otherwise
@@ -203,7 +234,7 @@ int allow_in_place(Buffer* b, std::string_view file_name) {
     message("Cannot replace %s safely (not overwritten in place from a macro)", name.c_str());
     return FALSE;
   }
-  int answer = ask_yes_no("Cannot replace " + name + " safely: overwrite it in place");
+  int answer = ask_yes_no(question_about("Cannot replace ", name, " safely: overwrite it in place"));
   if (answer != TRUE) {
     message("[Aborted]");
     return answer;
@@ -230,7 +261,7 @@ int allow_changed_on_disk(Buffer* b) {
     message("%s changed on disk since it was read (not saved from a macro)", b->file_name.c_str());
     return FALSE;
   }
-  int answer = ask_yes_no(b->file_name + " changed on disk since it was read; save anyway");
+  int answer = ask_yes_no(question_about("", b->file_name, " changed on disk since it was read; save anyway"));
   if (answer != TRUE) {
     message("[Aborted]");
     return answer;

@@ -483,7 +483,7 @@ int file_open_read(std::string_view name) {
     return FILE_NOT_FOUND;
   }
   set_blocking(fd);
-  opened_stamp = stamp_of(name, st);
+  if (S_ISREG(st.st_mode)) opened_stamp = stamp_of(name, st);
   if (!allocate_chunk()) {
     ::close(fd);
     open_errno = ENOMEM;
@@ -506,7 +506,7 @@ bool file_is_special(std::string_view name) {
 
 FileStamp file_stamp(std::string_view name) {
   struct stat st{};
-  if (::stat(std::string(name).c_str(), &st) == 0) return stamp_of(name, st);
+  if (::stat(std::string(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return stamp_of(name, st);
   FileStamp missing;
   missing.file_name = std::string(name);
   return missing;

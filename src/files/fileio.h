@@ -53,7 +53,8 @@ int file_open_errno();
 // (following symbolic links): never read or written as text.
 bool file_is_special(std::string_view name);
 
-// What the file is on disk now (exists false when it cannot be examined).
+// What the file is on disk now (exists false when it is missing, cannot be
+// examined or is not a regular file: only text files are compared).
 FileStamp file_stamp(std::string_view name);
 // The stamp of the file the last file_open_read opened, taken from the open
 // file itself; after a failed open, file_stamp of the name.
