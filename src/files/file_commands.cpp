@@ -106,9 +106,31 @@ std::string count_message(int status, std::string_view verb, long lines) {
 // are only for files that are really missing.
 bool file_missing() { return file_open_errno() == ENOENT || file_open_errno() == ENOTDIR; }
 
+// Columns text takes on the message line (a control character shows as two).
+int message_width(std::string_view text) {
+  int width = 0;
+  for (unsigned char c : text) width += c < 0x20 || c == 0x7F ? 2 : 1;
+  return width;
+}
+
+// before + name + after as a question for ask_yes_no, the name shortened
+// so that the whole question and its " [y/n]? " fit the message line.
+std::string question_about(std::string_view before, std::string_view name, std::string_view after) {
+  std::string text(before);
+  text += fit_to_message_line(name, message_width(before) + message_width(after) + message_width(" [y/n]? "));
+  text += after;
+  return text;
+}
+
+// "NAME is not a regular file", the name shortened to fit.
+void show_not_regular(std::string_view name) {
+  constexpr std::string_view TEXT = " is not a regular file";
+  message("%s%s", fit_to_message_line(name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
+}
+
 void show_cannot_read(const std::string& file_name) {
   if (file_open_errno() == OPEN_NOT_REGULAR)
-    message("%s is not a regular file", file_name.c_str());
+    show_not_regular(file_name);
   else
     message("Cannot read file: %s", std::strerror(file_open_errno()));
 }
@@ -192,37 +214,6 @@ int64_t file_size_of(const Buffer* b, const Line* open_last, std::size_t line_en
   return size;
 }
 
-// Columns text takes on the message line (a control character shows as two).
-int message_width(std::string_view text) {
-  int width = 0;
-  for (unsigned char c : text) width += c < 0x20 || c == 0x7F ? 2 : 1;
-  return width;
-}
-
-// before + name + after as a question for ask_yes_no, the name shortened
-// from its front ("...") when the whole question and its " [y/n]? " would
-// not fit the message line: the end of a long path and the question's end
-// are what the user must see.
-std::string question_about(std::string_view before, std::string_view name, std::string_view after) {
-  constexpr std::string_view ELLIPSIS = "...";
-  int room = term.cols - 1 - message_width(before) - message_width(after) -
-             message_width(" [y/n]? ") - static_cast<int>(ELLIPSIS.size());
-  std::string text(before);
-  if (message_width(name) > room + static_cast<int>(ELLIPSIS.size())) {
-    std::size_t start = name.size();
-    int width = 0;
-    while (start > 0 && width + message_width(name.substr(start - 1, 1)) <= room)
-      width += message_width(name.substr(--start, 1));
-    // Never start inside a UTF-8 character.
-    while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
-    text += ELLIPSIS;
-    name.remove_prefix(start);
-  }
-  text += name;
-  text += after;
-  return text;
-}
-
 // Asks before the first in-place overwrite of a file by this buffer: a
 // save that cannot replace the file cannot be made atomic. From a command
 // line there is nobody to ask, and the save fails. TRUE to go on; otherwise
@@ -231,7 +222,9 @@ int allow_in_place(Buffer* b, std::string_view file_name) {
   if (b->in_place_allowed == file_name) return TRUE;
   std::string name(file_name);
   if (running_command_line) {
-    message("Cannot replace %s safely (not overwritten in place from a macro)", name.c_str());
+    constexpr std::string_view TEXT = " safely (not overwritten in place from a macro)";
+    message("Cannot replace %s%s", fit_to_message_line(name, message_width("Cannot replace ") + message_width(TEXT)).c_str(),
+            std::string(TEXT).c_str());
     return FALSE;
   }
   int answer = ask_yes_no(question_about("Cannot replace ", name, " safely: overwrite it in place"));
@@ -258,7 +251,8 @@ int allow_changed_on_disk(Buffer* b) {
   FileStamp now = file_stamp(b->file_name);
   if (!now.exists || same_stamp(b->disk, now)) return TRUE;
   if (running_command_line) {
-    message("%s changed on disk since it was read (not saved from a macro)", b->file_name.c_str());
+    constexpr std::string_view TEXT = " changed on disk since it was read (not saved from a macro)";
+    message("%s%s", fit_to_message_line(b->file_name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
     return FALSE;
   }
   int answer = ask_yes_no(question_about("", b->file_name, " changed on disk since it was read; save anyway"));
@@ -421,7 +415,7 @@ int write_out(std::string_view file_name, std::string_view mode) {
   Buffer* b = current_buffer;
   std::string name(file_name);
   if (file_is_special(name)) {
-    message("%s is not a regular file", name.c_str());
+    show_not_regular(name);
     return FALSE;
   }
   // Resetting the cipher key of CRYPT buffers goes here.

@@ -353,7 +353,8 @@ bool special(const struct stat& st) {
 }
 
 void show_not_regular(std::string_view name) {
-  message("%s is not a regular file", std::string(name).c_str());
+  constexpr std::string_view TEXT = " is not a regular file";
+  message("%s%s", fit_to_message_line(name, static_cast<int>(TEXT.size())).c_str(), std::string(TEXT).c_str());
 }
 
 // Clears O_NONBLOCK again once a descriptor is known to be a plain file.

@@ -31,12 +31,14 @@ std::string because(const std::string& path, int error) { return path + ": " + s
 bool make_directories(const std::string& path, std::string& reason) {
   for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string part = path.substr(0, slash);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (::mkdir(part.c_str(), 0700) != 0) {
+      // An existing directory may refuse mkdir with another reason than
+      // EEXIST (a read-only file system); what exists must be a directory.
       int error = errno;
       struct stat st{};
-      // An existing directory may still refuse mkdir (read-only file system).
-      if (::stat(part.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        reason = because(part, error);
+      bool exists = ::stat(part.c_str(), &st) == 0;
+      if (!exists || !S_ISDIR(st.st_mode)) {
+        reason = because(part, exists ? ENOTDIR : error);
         return false;
       }
     }

@@ -70,6 +70,9 @@ class SavingTest : public CommandFixture {
     setenv("XDG_STATE_HOME", state_home_.c_str(), 1);
     saved_ssave_ = ssave;
     saved_lterm_ = lterm;
+    // Wide enough for whole path names in messages; the tests of shortened
+    // names narrow it again.
+    term.cols = term.max_cols = 300;
     ssave = TRUE;
     lterm.clear();
   }
@@ -146,7 +149,6 @@ TEST_F(SavingTest, InPlaceSaveAsksOnceAndLeavesNoCopy) {
   struct stat before{};
   ASSERT_EQ(stat(doc().c_str(), &before), 0);
   make_replacing_impossible();
-  term.cols = term.max_cols = 300;  // room for the whole name
   {
     ScriptedKeys keys({'y'});
     EXPECT_EQ(save_file(FALSE, 1), TRUE) << last_message;
@@ -175,6 +177,7 @@ TEST_F(SavingTest, InPlaceQuestionDeclinedOrAbortedWritesNothing) {
     int key;
     int status;
   };
+  term.cols = term.max_cols = 80;
   for (Case c : {Case{'n', FALSE}, Case{'N', FALSE}, Case{ScriptedKeys::ctrl('G'), ABORT}}) {
     SCOPED_TRACE(c.key);
     std::string old = text_of(2, "old text");
@@ -757,7 +760,6 @@ TEST_F(SavingTest, ChangedOnDiskQuestionFitsTheMessageLine) {
 }
 
 TEST_F(SavingTest, ChangedOnDiskAsksBeforeSaving) {
-  term.cols = term.max_cols = 300;  // room for the whole name
   struct Case {
     const char* what;
     std::function<void(const std::string&)> change;  // what another program does to the file

@@ -121,7 +121,7 @@ TEST_F(StateDirectoryTest, UnusableDirectoryIsRefusedWithTheReason) {
   const std::vector<Case> cases = {
       {"a file where the directory belongs", root_.string() + "/in",
        root_.string() + "/in/tavik: " + std::strerror(ENOTDIR)},
-      {"a file where a parent belongs", file + "/deeper", file + "/deeper: " + std::strerror(ENOTDIR)},
+      {"a file where a parent belongs", file + "/deeper", file + ": " + std::strerror(ENOTDIR)},
   };
   fs::create_directory(root_ / "in");
   write_bytes((root_ / "in" / "tavik").string(), "not a directory");
