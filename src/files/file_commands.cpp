@@ -222,9 +222,10 @@ int allow_in_place(Buffer* b, std::string_view file_name) {
   if (b->in_place_allowed == file_name) return TRUE;
   std::string name(file_name);
   if (running_command_line) {
-    constexpr std::string_view TEXT = " safely (not overwritten in place from a macro)";
-    message("Cannot replace %s%s", fit_to_message_line(name, message_width("Cannot replace ") + message_width(TEXT)).c_str(),
-            std::string(TEXT).c_str());
+    constexpr std::string_view BEFORE = "Cannot replace ";
+    constexpr std::string_view AFTER = " safely (not overwritten in place from a macro)";
+    std::string shown = fit_to_message_line(name, message_width(BEFORE) + message_width(AFTER));
+    message("%s%s%s", std::string(BEFORE).c_str(), shown.c_str(), std::string(AFTER).c_str());
     return FALSE;
   }
   int answer = ask_yes_no(question_about("Cannot replace ", name, " safely: overwrite it in place"));

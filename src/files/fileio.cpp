@@ -59,7 +59,6 @@ LineEnds line_ends;
 std::size_t out_used = 0;  // bytes waiting in chunk
 std::string write_line_end = "\n";
 int write_errno = 0;  // first failure of a write; later writes are not tried
-
 int64_t bytes_written = 0;  // by write_all since the open
 
 // A safe save in progress.
