@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 
 #include "core/editor.h"
 #include "display/message.h"
+#include "files/crypt.h"
 #include "text/line.h"
 
 int ssave = TRUE;
@@ -181,6 +183,20 @@ bool put_bytes(const char* data, std::size_t size) {
   return true;
 }
 
+// The bytes enciphered on their way out; the caller's text is not changed.
+// The line end that follows is never enciphered.
+bool put_enciphered(std::string_view text) {
+  char scratch[256];
+  while (!text.empty()) {
+    std::size_t n = std::min(text.size(), sizeof scratch);
+    std::memcpy(scratch, text.data(), n);
+    crypt_text(scratch, n);
+    if (!put_bytes(scratch, n)) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
 int write_failed(int error) {
   message("Write I/O error: %s", std::strerror(error));
   return FILE_ERROR;
@@ -328,7 +344,7 @@ int file_get_line(int32_t& length) {
   }
   file_line_buffer[count] = '\0';
   length = static_cast<int32_t>(count);
-  // Deciphering of CRYPT buffers goes here (the cipher is not built yet).
+  if (crypt_active) crypt_text(file_line_buffer, static_cast<std::size_t>(count));
   return FILE_OK;
 }
 
@@ -407,8 +423,7 @@ const std::string& replacement_name() { return temp_name; }
 
 int file_put_line(std::string_view text, bool terminate) {
   if (current_fd < 0 || !writing) return write_failed(EBADF);
-  // Enciphering of CRYPT buffers goes here (the cipher is not built yet).
-  bool ok = put_bytes(text.data(), text.size());
+  bool ok = crypt_active ? put_enciphered(text) : put_bytes(text.data(), text.size());
   if (ok && terminate) ok = put_bytes(write_line_end.data(), write_line_end.size());
   return ok ? FILE_OK : write_failed(write_errno);
 }
