@@ -86,7 +86,14 @@ int read_command(std::string_view prompt, std::string& command) {
   return read_reply(prompt, command, COMMAND_REPLY_SIZE);
 }
 
-void show_work_file_error() { message("[Cannot make a work file: %s]", std::strerror(errno)); }
+// The user's command with its input or output redirected as a whole: in a
+// group, closed on a line of its own so that a comment at the end of the
+// command cannot swallow the redirections.
+std::string redirected(const std::string& command, std::string_view redirections) {
+  return "{ " + command + "\n} " + std::string(redirections);
+}
+
+std::string work_file_error() { return std::string("[Cannot make a work file: ") + std::strerror(errno) + "]"; }
 
 // Takes the old "command" buffer out of the way: out of every window of the
 // current screen (the current window shows another buffer instead), then
@@ -173,23 +180,10 @@ int shell_command(int, int) {
 
 int execute_program(int f, int n) { return shell_command(f, n); }
 
-int pipe_command(int, int) {
-  if (restricted_mode) return refuse_restricted();
-  std::string command;
-  int status = read_command("@", command);
-  if (status != TRUE) return status;
-  if (Buffer* old = find_buffer("command", false, 0))
-    if (remove_command_buffer(old) != TRUE) return FALSE;
+namespace {
 
-  WorkFile output;
-  if (!output.ok()) {
-    show_work_file_error();
-    return FALSE;
-  }
-  if (run_shell_command(command + " >" + shell_quote(output.path())) != TRUE) {
-    message("[Execution failed]");
-    return FALSE;
-  }
+// The work file's text as the buffer "command", shown in a new window.
+int show_command_output(const std::string& output) {
   if (split_current_window(FALSE, 1) != TRUE) return FALSE;
   Buffer* b = find_buffer("command", true, 0);
   if (!b) {
@@ -197,14 +191,74 @@ int pipe_command(int, int) {
     return FALSE;
   }
   switch_to_buffer(b);
-  status = read_in(output.path(), false);
-  // The work file is gone once this returns: the buffer names no file, so
-  // that nothing the user does with it can reach a file of that name.
+  int status = read_in(output, false);
+  // The work file goes: the buffer names no file, so that nothing the user
+  // does with it can reach a file of that name.
   b->file_name.clear();
   if (status != TRUE) return FALSE;
   b->modes |= MD_VIEW;
   mark_mode_lines();
   return TRUE;
+}
+
+// Runs the command with its output in a work file, then shows it. The work
+// file is gone when this returns; what to say then is left in failure.
+int pipe_through(const std::string& command, std::string& failure) {
+  WorkFile output;
+  if (!output.ok()) {
+    failure = work_file_error();
+    return FALSE;
+  }
+  int status = run_shell_command(redirected(command, ">" + shell_quote(output.path())));
+  // Drawn again at once, so that the messages that follow are not wiped out
+  // by the redraw.
+  update_display(true);
+  if (status != TRUE) {
+    failure = "[Execution failed]";
+    return FALSE;
+  }
+  return show_command_output(output.path());
+}
+
+// Writes b's text to a work file, runs the command on it and reads its
+// output back into b. The work files are gone when this returns; what to say
+// then is left in failure.
+int filter_through(Buffer* b, const std::string& command, std::string& failure) {
+  WorkFile input, output;
+  if (!input.ok() || !output.ok()) {
+    failure = work_file_error();
+    return FALSE;
+  }
+  // Appending to the new empty file writes it without the detour of a safe
+  // save.
+  if (write_out(input.path(), "a") != TRUE) {
+    failure = "[Cannot write filter file]";
+    return FALSE;
+  }
+  int status = run_shell_command(
+      redirected(command, "<" + shell_quote(input.path()) + " >" + shell_quote(output.path())));
+  update_display(true);  // before the messages that follow
+  if (status == TRUE) {
+    status = read_in(output.path(), false);
+    if (status == TRUE) b->buffer_flags |= BF_CHANGED;
+  }
+  if (status != TRUE) failure = "[Execution failed]";
+  return status;
+}
+
+}  // namespace
+
+int pipe_command(int, int) {
+  if (restricted_mode) return refuse_restricted();
+  std::string command;
+  int status = read_command("@", command);
+  if (status != TRUE) return status;
+  if (Buffer* old = find_buffer("command", false, 0))
+    if (remove_command_buffer(old) != TRUE) return FALSE;
+  std::string failure;
+  status = pipe_through(command, failure);
+  if (!failure.empty()) message("%s", failure.c_str());
+  return status;
 }
 
 int filter_buffer(int, int) {
@@ -220,27 +274,11 @@ int filter_buffer(int, int) {
   std::string command;
   int status = read_command("#", command);
   if (status != TRUE) return status;
-
-  WorkFile input, output;
-  if (!input.ok() || !output.ok()) {
-    show_work_file_error();
-    return FALSE;
-  }
   std::string file_name = b->file_name;
-  // Appending to the new empty file writes it without the detour of a safe
-  // save.
-  if (write_out(input.path(), "a") != TRUE) {
-    message("[Cannot write filter file]");
-    return FALSE;
-  }
-  status = run_shell_command(command + " <" + shell_quote(input.path()) + " >" +
-                             shell_quote(output.path()));
-  if (status == TRUE) {
-    status = read_in(output.path(), false);
-    if (status == TRUE) b->buffer_flags |= BF_CHANGED;
-  }
+  std::string failure;
+  status = filter_through(b, command, failure);
   b->file_name = file_name;
   mark_mode_lines();
-  if (status != TRUE) message("[Execution failed]");
+  if (!failure.empty()) message("%s", failure.c_str());
   return status;
 }
