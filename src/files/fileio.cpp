@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <vector>
 
 #include "core/editor.h"
 #include "display/message.h"
@@ -429,6 +430,7 @@ int file_put_line(std::string_view text, bool terminate) {
 }
 
 int file_close() {
+  release_spare_line_blocks();
   if (current_fd < 0) {
     release_line_buffer();
     return FILE_OK;
@@ -491,12 +493,27 @@ struct LineBlock {
 
 // Blocks by start address, so that a line's block is found from its address.
 std::map<std::uintptr_t, LineBlock*> blocks;
-LineBlock* filling = nullptr;  // the block new lines are carved from
+LineBlock* filling = nullptr;        // the block new lines are carved from
+LineBlock* last_released = nullptr;  // the block of the line released last
+
+// Emptied blocks kept for the next read: a file read over the text it
+// replaces (read-file, filter-buffer) then reuses that memory instead of
+// giving it back to the system and faulting it in again. They go when the
+// file is closed, so they never outlive the read that follows the emptying.
+constexpr std::size_t SPARE_BLOCKS_MAX = 512;  // 128 MB
+std::vector<LineBlock*> spare_blocks;
 
 char* block_start(LineBlock* b) { return reinterpret_cast<char*>(b + 1); }
 
+void* block_memory() {
+  if (spare_blocks.empty()) return reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
+  void* memory = spare_blocks.back();
+  spare_blocks.pop_back();
+  return memory;
+}
+
 LineBlock* new_block() {
-  void* memory = reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
+  void* memory = block_memory();
   if (!memory) return nullptr;
   auto* b = static_cast<LineBlock*>(memory);
   b->size = FILE_LINE_BLOCK;
@@ -509,6 +526,14 @@ LineBlock* new_block() {
 void free_block(LineBlock* b) {
   blocks.erase(reinterpret_cast<std::uintptr_t>(block_start(b)));
   if (filling == b) filling = nullptr;
+  if (last_released == b) last_released = nullptr;
+  if (spare_blocks.size() < SPARE_BLOCKS_MAX) {
+    try {
+      spare_blocks.push_back(b);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
   reclaiming_free(b);
 }
 
@@ -539,16 +564,36 @@ Line* file_line_alloc(int32_t length) {
   return line;
 }
 
+namespace {
+
+bool in_block(LineBlock* b, std::uintptr_t address) {
+  auto start = reinterpret_cast<std::uintptr_t>(block_start(b));
+  return address >= start && address < start + b->size;
+}
+
+}  // namespace
+
 bool release_file_line(Line* line) {
   if (blocks.empty()) return false;
   auto address = reinterpret_cast<std::uintptr_t>(line);
-  auto it = blocks.upper_bound(address);
-  if (it == blocks.begin()) return false;
-  --it;
-  LineBlock* b = it->second;
-  if (address >= it->first + b->size) return false;
+  // Lines mostly go in the order they were read: the block of the last one
+  // is the likely one.
+  LineBlock* b = last_released && in_block(last_released, address) ? last_released : nullptr;
+  if (!b) {
+    auto it = blocks.upper_bound(address);
+    if (it == blocks.begin()) return false;
+    --it;
+    if (!in_block(it->second, address)) return false;
+    b = it->second;
+  }
+  last_released = b;
   if (--b->live == 0) free_block(b);
   return true;
+}
+
+void release_spare_line_blocks() {
+  for (LineBlock* b : spare_blocks) reclaiming_free(b);
+  spare_blocks.clear();
 }
 
 std::size_t file_line_blocks_in_use() {

@@ -57,15 +57,14 @@ LockPlace place_of(std::string_view file_name) {
   LockPlace p;
   std::size_t slash = file_name.rfind('/');
   std::string_view name = slash == std::string_view::npos ? file_name : file_name.substr(slash + 1);
-  if (slash == std::string_view::npos)
-    p.dir = ".";
-  else if (slash == 0)
-    p.dir = "/";
-  else
-    p.dir = std::string(file_name.substr(0, slash));
-  p.lock_dir = p.dir == "/" ? "/" : p.dir + "/";
-  p.lock_dir += LOCK_DIR_NAME;
-  p.lock_path = p.lock_dir + "/" + std::string(name);
+  std::string_view dir = slash == std::string_view::npos ? std::string_view(".")
+                         : slash == 0                    ? std::string_view("/")
+                                                         : file_name.substr(0, slash);
+  p.dir.append(dir);
+  p.lock_dir.append(dir);
+  if (dir != "/") p.lock_dir.push_back('/');
+  p.lock_dir.append(LOCK_DIR_NAME);
+  p.lock_path.append(p.lock_dir).append("/").append(name);
   p.has_name = !name.empty();
   return p;
 }
@@ -122,9 +121,9 @@ LockHolder parse_lock(std::string_view text) {
 
 std::string lock_contents() {
   const char* user = std::getenv("USER");
-  std::string text = std::to_string(static_cast<unsigned>(getpid())) + "\n";
-  text += user ? user : "<unknown>";
-  text += "\n" + lock_host_name() + "\n" + current_time() + "\n";
+  std::string text = std::to_string(static_cast<unsigned>(getpid()));
+  text.append("\n").append(user ? user : "<unknown>");
+  text.append("\n").append(lock_host_name()).append("\n").append(current_time()).append("\n");
   return text;
 }
 

@@ -86,14 +86,22 @@ int read_command(std::string_view prompt, std::string& command) {
   return read_reply(prompt, command, COMMAND_REPLY_SIZE);
 }
 
-// The user's command with its input or output redirected as a whole: in a
-// group, closed on a line of its own so that a comment at the end of the
-// command cannot swallow the redirections.
-std::string redirected(const std::string& command, std::string_view redirections) {
-  return "{ " + command + "\n} " + std::string(redirections);
+// The user's command with its input (unless empty) and output redirected as
+// a whole: in a group, closed on a line of its own so that a comment at the
+// end of the command cannot swallow the redirections.
+std::string redirected(const std::string& command, std::string_view input, std::string_view output) {
+  std::string text = "{ ";
+  text.append(command).append("\n}");
+  if (!input.empty()) text.append(" <").append(shell_quote(input));
+  text.append(" >").append(shell_quote(output));
+  return text;
 }
 
-std::string work_file_error() { return std::string("[Cannot make a work file: ") + std::strerror(errno) + "]"; }
+std::string work_file_error() {
+  std::string text = "[Cannot make a work file: ";
+  text.append(std::strerror(errno)).append("]");
+  return text;
+}
 
 // Takes the old "command" buffer out of the way: out of every window of the
 // current screen (the current window shows another buffer instead), then
@@ -209,7 +217,7 @@ int pipe_through(const std::string& command, std::string& failure) {
     failure = work_file_error();
     return FALSE;
   }
-  int status = run_shell_command(redirected(command, ">" + shell_quote(output.path())));
+  int status = run_shell_command(redirected(command, {}, output.path()));
   // Drawn again at once, so that the messages that follow are not wiped out
   // by the redraw.
   update_display(true);
@@ -235,8 +243,7 @@ int filter_through(Buffer* b, const std::string& command, std::string& failure) 
     failure = "[Cannot write filter file]";
     return FALSE;
   }
-  int status = run_shell_command(
-      redirected(command, "<" + shell_quote(input.path()) + " >" + shell_quote(output.path())));
+  int status = run_shell_command(redirected(command, input.path(), output.path()));
   update_display(true);  // before the messages that follow
   if (status == TRUE) {
     status = read_in(output.path(), false);

@@ -245,8 +245,11 @@ TEST_F(LockTest, SymbolicLinkAtTheLockIsNotFollowed) {
 
 TEST_F(LockTest, FullTableIsReportedAndAllowsEditing) {
   ScriptedKeys keys;
-  for (int i = 0; i < LOCK_TABLE_SIZE; ++i)
-    ASSERT_EQ(lock_file((dir_ / ("f" + std::to_string(i))).string()), TRUE) << i;
+  for (int i = 0; i < LOCK_TABLE_SIZE; ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    ASSERT_EQ(lock_file((dir_ / name).string()), TRUE) << i;
+  }
   EXPECT_EQ(lock_file(file_), FALSE);
   EXPECT_EQ(last_message, "LOCK ERROR: Lock table full");
   EXPECT_FALSE(fs::exists(lock_path()));
