@@ -18,7 +18,6 @@
 #include <memory>
 #include <new>
 #include <random>
-#include <vector>
 
 #include "core/editor.h"
 #include "display/message.h"
@@ -501,15 +500,14 @@ LineBlock* last_released = nullptr;  // the block of the line released last
 // giving it back to the system and faulting it in again. They go when the
 // file is closed, so they never outlive the read that follows the emptying.
 constexpr std::size_t SPARE_BLOCKS_MAX = 512;  // 128 MB
-std::vector<LineBlock*> spare_blocks;
+LineBlock* spare_blocks[SPARE_BLOCKS_MAX];
+std::size_t spare_count = 0;
 
 char* block_start(LineBlock* b) { return reinterpret_cast<char*>(b + 1); }
 
 void* block_memory() {
-  if (spare_blocks.empty()) return reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
-  void* memory = spare_blocks.back();
-  spare_blocks.pop_back();
-  return memory;
+  if (spare_count == 0) return reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
+  return spare_blocks[--spare_count];
 }
 
 LineBlock* new_block() {
@@ -527,12 +525,9 @@ void free_block(LineBlock* b) {
   blocks.erase(reinterpret_cast<std::uintptr_t>(block_start(b)));
   if (filling == b) filling = nullptr;
   if (last_released == b) last_released = nullptr;
-  if (spare_blocks.size() < SPARE_BLOCKS_MAX) {
-    try {
-      spare_blocks.push_back(b);
-      return;
-    } catch (const std::bad_alloc&) {
-    }
+  if (spare_count < SPARE_BLOCKS_MAX) {
+    spare_blocks[spare_count++] = b;
+    return;
   }
   reclaiming_free(b);
 }
@@ -592,8 +587,7 @@ bool release_file_line(Line* line) {
 }
 
 void release_spare_line_blocks() {
-  for (LineBlock* b : spare_blocks) reclaiming_free(b);
-  spare_blocks.clear();
+  while (spare_count > 0) reclaiming_free(spare_blocks[--spare_count]);
 }
 
 std::size_t file_line_blocks_in_use() {

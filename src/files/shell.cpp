@@ -4,7 +4,6 @@
 // taken back afterwards.
 #include "files/shell.h"
 
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -151,13 +150,13 @@ int run_shell_command(std::string_view text) {
   TerminalSize before = terminal_size();
   term.move(term.last_row, 0);
   term.flush();
-  term.close_keyboard();
+  if (term.close_keyboard) term.close_keyboard();
   restore_tty();
 
   int status = shell_calls.system(command.c_str());
 
   screen_garbage = TRUE;
-  term.open_keyboard();
+  if (term.open_keyboard) term.open_keyboard();
   if (!take_terminal_back()) return FALSE;
   // The program may have had the terminal's foreground to itself, so the
   // size-change signal of a resize went to it alone: look for ourselves.

@@ -49,15 +49,16 @@ TEST_P(Crypt, SavedAndReadBackWithTheKeyWrongKeyScrambles) {
 
   Session reader(in_dir(writer.dir(), "swordfish"));
   ASSERT_TRUE(reader.wait_message("[Read 2 lines]")) << reader.dump();
-  EXPECT_EQ(reader.row_trimmed(0), "Meet me at the old mill.");
-  EXPECT_EQ(reader.row_trimmed(1), "Bring the map.");
+  EXPECT_TRUE(reader.wait_row_is(0, "Meet me at the old mill.")) << reader.dump();
+  EXPECT_TRUE(reader.wait_row_is(1, "Bring the map.")) << reader.dump();
   reader.keys("^X^C");
   ASSERT_TRUE(reader.wait_exit()) << reader.dump();
 
   Session wrong(in_dir(writer.dir(), "mackerel"));
   ASSERT_TRUE(wrong.wait_message("[Read 2 lines]")) << wrong.dump();
+  // Scrambled, but as long as the line was.
+  ASSERT_TRUE(wrong.wait_for([&] { return wrong.row(0).find_last_not_of(' ') == 23; })) << wrong.dump();
   EXPECT_NE(wrong.row_trimmed(0), "Meet me at the old mill.");
-  EXPECT_EQ(wrong.row_trimmed(0).size(), 24u) << wrong.dump();
   wrong.keys("^X^C");
   ASSERT_TRUE(wrong.wait_exit()) << wrong.dump();
   EXPECT_EQ(writer.read_file("secret.txt"), on_disk);
@@ -89,7 +90,7 @@ TEST_P(Crypt, KeyIsAskedForOnTheFirstSaveAndNotEchoed) {
   ASSERT_TRUE(s.wait_message("Read file[text]:")) << s.dump();
   s.type("\r");
   ASSERT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();
-  EXPECT_EQ(s.row_trimmed(0), "xopen text");
+  EXPECT_TRUE(s.wait_row_is(0, "xopen text")) << s.dump();
 }
 
 // The key given with -k does not stay in the argument list that other

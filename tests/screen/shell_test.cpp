@@ -106,7 +106,7 @@ TEST_P(Shell, PipeCommandPutsTheOutputInAViewBuffer) {
   ASSERT_TRUE(s.wait_screen("listed.txt")) << s.dump();
   // Two windows: the command's output in the current one, in VIEW mode.
   ASSERT_TRUE(s.wait_row(10, " (VIEW) == command ==")) << s.dump();
-  EXPECT_NE(s.row(MODE_ROW).find(" text "), std::string::npos) << s.dump();
+  EXPECT_TRUE(s.wait_row(MODE_ROW, " text ")) << s.dump();
   EXPECT_EQ(s.modes_now(), editor_modes);
   s.type("x");
   ASSERT_TRUE(s.wait_message("[Key illegal in VIEW mode]")) << s.dump();
@@ -125,8 +125,8 @@ TEST_P(Shell, FilterBufferSortsTheText) {
   ASSERT_TRUE(s.wait_message("#")) << s.dump();
   s.type("sort\r");
   ASSERT_TRUE(s.wait_row_is(0, "apple")) << s.dump();
-  EXPECT_EQ(s.row_trimmed(1), "fig");
-  EXPECT_EQ(s.row_trimmed(2), "pear");
+  EXPECT_TRUE(s.wait_row_is(1, "fig")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(2, "pear")) << s.dump();
   ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(text_mode(true), 80)))
       << s.dump();
   EXPECT_EQ(s.modes_now(), editor_modes);
@@ -144,8 +144,8 @@ TEST_P(Shell, FilterThatFailsLeavesTheText) {
   ASSERT_TRUE(s.wait_message("#")) << s.dump();
   s.type("sort; exit 2\r");
   ASSERT_TRUE(s.wait_message("[Execution failed]")) << s.dump();
-  EXPECT_EQ(s.row_trimmed(0), "keep");
-  EXPECT_EQ(s.row_trimmed(1), "me");
+  EXPECT_TRUE(s.wait_row_is(0, "keep")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, "me")) << s.dump();
   ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(text_mode(), 80))) << s.dump();
   EXPECT_EQ(s.modes_now(), editor_modes);
   EXPECT_TRUE(s.wait_for([&] { return work_dir_empty(); })) << "work files left behind";
