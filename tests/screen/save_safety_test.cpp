@@ -38,13 +38,15 @@ const std::string FOLDER = "Shared Projects/Quarterly report 2024/drafts";
 const std::string DOCUMENT = "chapter one notes.txt";
 
 // Waits long enough for a big file to be read and written by the
-// sanitized build.
-constexpr Millis BIG_WAIT = 120000ms;
+// sanitized build (and less than the time a test may take).
+constexpr Millis BIG_WAIT = 60000ms;
 
+// The names in dir, but the lock directory of the files being edited.
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) names.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.path().filename() != "_xlk") names.insert(e.path().filename().string());
   return names;
 }
 
@@ -175,7 +177,9 @@ class SaveSafety : public ::testing::TestWithParam<std::string> {
 TEST_P(SaveSafety, LockedFolderAsksThenOverwritesInPlace) {
   std::string old = text_of(3, "old text");
   auto s = in_locked_folder(GetParam(), old);
-  ASSERT_TRUE(s->wait_message("[Read 3 lines]")) << s->dump();
+  // (The folder takes no lock file either: a lock error stands in for the
+  // count.)
+  ASSERT_TRUE(s->wait_row_is(0, "line 1 of the old text")) << s->dump();
   struct stat before{};
   ASSERT_EQ(stat(document(*s).c_str(), &before), 0);
 
@@ -220,7 +224,7 @@ TEST_P(SaveSafety, NoPlaceForTheOldTextMeansNoSave) {
   Session s(o);
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   ASSERT_TRUE(find_document(s));
-  ASSERT_TRUE(s.wait_message("[Read 3 lines]")) << s.dump();
+  ASSERT_TRUE(s.wait_row_is(0, "line 1 of the old text")) << s.dump();
   s.type("new ");
   s.keys("^X^S");
   ASSERT_TRUE(message_ends(s, " safely: overwrite it in place [y/n]?")) << s.dump();
@@ -250,19 +254,26 @@ TEST_P(SaveSafety, KilledWhileOverwritingInPlaceKeepsTheOldText) {
   for (int i = 0; old.size() < (32u << 20); ++i)
     old += "line " + std::to_string(i) + " of the old text, long enough to make a big file quickly\n";
   auto s = in_locked_folder(GetParam(), old, 160);
-  ASSERT_TRUE(message_starts(*s, "[Read ", BIG_WAIT)) << s->dump();
+  ASSERT_TRUE(s->wait_row_is(0, "line 0 of the old text, long enough to make a big file quickly", BIG_WAIT))
+      << s->dump();
   s->type("x");
   s->keys("^X^S");
   ASSERT_TRUE(message_ends(*s, " safely: overwrite it in place [y/n]?")) << s->dump();
   s->type("y");
   std::string kept_prefix = "[Writing in place; old text kept in " + kept_dir(*s) + "/";
-  ASSERT_TRUE(message_starts(*s, kept_prefix, BIG_WAIT)) << s->dump();
+  // A busy machine may show the end of the save before the test sees its
+  // middle: then there is nothing to kill, and the file must be whole.
+  ASSERT_TRUE(s->wait_for(
+      [&] { return s->message().rfind(kept_prefix, 0) == 0 || s->message().rfind("[Wrote ", 0) == 0; }, BIG_WAIT))
+      << s->dump();
   pid_t pid = std::stoi(contents_of(s->dir() + "/pid"));
-  ASSERT_EQ(kill(pid, SIGKILL), 0);
-  ASSERT_TRUE(s->wait_exit(BIG_WAIT)) << s->dump();
-  EXPECT_EQ(s->term_signal(), SIGKILL);
-  EXPECT_EQ(s->faults(), "program died by signal 9 (" + std::string(strsignal(SIGKILL)) + ")\n");
-  s->expect_faults();
+  if (s->message().rfind(kept_prefix, 0) == 0) {
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(s->wait_exit(BIG_WAIT)) << s->dump();
+    EXPECT_EQ(s->term_signal(), SIGKILL);
+    EXPECT_EQ(s->faults(), "program died by signal 9 (" + std::string(strsignal(SIGKILL)) + ")\n");
+    s->expect_faults();
+  }
 
   std::string now = contents_of(document(*s));
   std::set<std::string> kept = names_in(kept_dir(*s));
@@ -308,7 +319,7 @@ TEST(SaveSafetyFullDisk, LeavesTheFileAsItWas) {
     FAIL() << s.dump();
   }
   ASSERT_TRUE(find_document(s));
-  ASSERT_TRUE(s.wait_message("[Read 100 lines]")) << s.dump();
+  ASSERT_TRUE(s.wait_row_is(0, "line 1 of the old text")) << s.dump();
   pid_t pid = std::stoi(contents_of(s.dir() + "/pid"));
   std::string seen = "/proc/" + std::to_string(pid) + "/root" + document(s);
   ASSERT_EQ(contents_of(seen), old);

@@ -28,6 +28,7 @@
 #include "core/prompt.h"
 #include "display/message.h"
 #include "files/fileio.h"
+#include "files/lock.h"
 #include "script_keys.h"
 #include "temp_files.h"
 #include "text/buffer.h"
@@ -79,6 +80,7 @@ class SavingTest : public CommandFixture {
   void TearDown() override {
     file_close();
     file_calls = real_file_calls;
+    unlock_all();
     running_command_line = 0;
     ssave = saved_ssave_;
     lterm = saved_lterm_;
@@ -97,13 +99,15 @@ class SavingTest : public CommandFixture {
   std::string in_folder(const std::string& name) const { return (folder_ / name).string(); }
   fs::path state_dir() const { return state_home_ / "tavik"; }
 
-  // The names in the document's folder and in the private state directory.
+  // The names in the document's folder (but the lock directory of the
+  // files being edited, "_xlk") and in the private state directory.
   std::vector<std::string> folder_entries() const { return names_in(folder_); }
   std::vector<std::string> kept_copies() const { return names_in(state_dir()); }
   static std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (e.path().filename() != "_xlk") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
