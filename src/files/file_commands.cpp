@@ -207,6 +207,13 @@ bool is_regular_file(std::string_view name) {
   return ::stat(std::string(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Only text files, or files still to be made, take a lock: a device, FIFO
+// or directory is never edited (and /dev is no place for lock files).
+bool lockable(std::string_view name) {
+  struct stat st{};
+  return ::stat(std::string(name).c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
 // Bytes the buffer's text takes in its file: every line and its line end,
 // but the last line's when open_last is that line.
 int64_t file_size_of(const Buffer* b, const Line* open_last, std::size_t line_end) {
@@ -293,7 +300,7 @@ void mark_written(Buffer* b) {
 
 int read_in(std::string_view file_name, bool lock) {
   if (name_too_long(file_name)) return FALSE;
-  int locked = lock ? lock_file(file_name) : TRUE;
+  int locked = lock && lockable(file_name) ? lock_file(file_name) : TRUE;
   Buffer* b = current_buffer;
   int status = clear_buffer(b);
   if (status != TRUE) return status;

@@ -920,7 +920,9 @@ TEST_F(SavingTest, SpecialFilesAreNeitherReadNorWritten) {
           std::string expected = special + " is not a regular file";
           load({"text of the buffer"});
           main_buffer->buffer_flags &= ~BF_CHANGED;
+          int locks = locks_held();
           if (read_in(special, true) != FALSE) return "read_in did not fail";
+          if (locks_held() != locks) return "a lock was taken";
           if (last_message != expected) return "read_in said: " + last_message;
           if (!lines_of(main_buffer).empty()) return "the buffer is not empty";
           if (!(main_buffer->modes & MD_VIEW)) return "the buffer is not in VIEW mode";
@@ -945,7 +947,9 @@ TEST_F(SavingTest, SpecialFilesAreNeitherReadNorWritten) {
 }
 
 TEST_F(SavingTest, NullDeviceIsAnEmptyFile) {
+  int locks = locks_held();
   EXPECT_EQ(read_in("/dev/null", true), TRUE);
+  EXPECT_EQ(locks_held(), locks);  // no lock file among the devices
   EXPECT_EQ(last_message, "[Read 0 line]");
   EXPECT_TRUE(lines_of(main_buffer).empty());
   EXPECT_FALSE(main_buffer->modes & MD_VIEW);
