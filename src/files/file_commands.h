@@ -22,6 +22,15 @@ extern int newscreen;
 // The lock argument is for file locking, which is not built yet.
 int read_in(std::string_view file_name, bool lock);
 
+struct Buffer;
+
+// The visible buffer that visits the file: the one with exactly that file
+// name, else one whose file name leads to the same file (same device and
+// inode; for a file that does not exist yet, the same directory and last
+// component), so that a, ./a, $PWD/a and a link to a are one file. nullptr
+// when none does.
+Buffer* find_visiting_buffer(std::string_view file_name);
+
 // Switches to the visible buffer that visits the file (the same name, or the
 // same file under another name: same device and inode) with "[Old buffer]";
 // otherwise creates a buffer named after the file's last component (made
