@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -334,6 +336,144 @@ INSTANTIATE_TEST_SUITE_P(BufferAndScreen, Renames,
                            return std::string(std::get<0>(info.param) ? "RenameScreen_" : "NameBuffer_") +
                                   rename_cases()[std::get<1>(info.param)].name;
                          });
+
+// ---- the command line ------------------------------------------------------------
+
+// The same file named three ways, and a file not yet written named twice:
+// one buffer each. Edits in both are saved by quick-exit and none is lost.
+TEST(CommandLineFiles, FileNamedTwiceIsOneBuffer) {
+  Options o = on_term(TERMS.front());
+  o.files = {{"Übungen 2024/same notes.txt", "shared text\n"}};
+  o.args = {"Übungen 2024/same notes.txt", "./Übungen 2024/same notes.txt", "{dir}/Übungen 2024/same notes.txt",
+            "Übungen 2024/new file.txt", "{dir}/Übungen 2024/../Übungen 2024/new file.txt"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s) && s.wait_row_is(0, "shared text")) << s.dump();
+  s.keys("^X^B");
+  ASSERT_TRUE(s.wait_screen(" new file.txt ")) << s.dump();
+  for (int r = 0; r < s.rows(); ++r) {
+    EXPECT_EQ(s.row(r).find("same notes.txt0"), std::string::npos) << s.dump();
+    EXPECT_EQ(s.row(r).find("new file.txt0"), std::string::npos) << s.dump();
+  }
+  s.keys("^X1");
+  s.type("A ");
+  ASSERT_TRUE(s.wait_row_is(0, "A shared text")) << s.dump();
+  // The next buffer is the other file, not a second copy of this one.
+  s.keys("^XX");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, " new file.txt ")) << s.dump();
+  s.type("B");
+  ASSERT_TRUE(s.wait_row_is(0, "B")) << s.dump();
+  s.keys("M-Z");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.read_file("Übungen 2024/same notes.txt"), "A shared text\n");
+  EXPECT_EQ(s.read_file("Übungen 2024/new file.txt"), "B\n");
+}
+
+// The lines of a file and its first line.
+struct FileText {
+  int lines = 0;
+  std::string first;
+};
+
+FileText text_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FileText t;
+  t.lines = static_cast<int>(std::count(all.begin(), all.end(), '\n'));
+  if (!all.empty() && all.back() != '\n') ++t.lines;
+  t.first = all.substr(0, all.find('\n'));
+  return t;
+}
+
+// The file a mode line names, "" when none.
+std::string file_on_mode_line(const std::string& row) {
+  std::size_t at = row.find("File: ");
+  if (at == std::string::npos) return "";
+  at += 6;
+  return row.substr(at, row.find(' ', at) - at);
+}
+
+// tavik src/*/*.cpp on a copy of this project's sources: every buffer reads
+// its file when it is first shown, whole, under its nested name.
+TEST(CommandLineFiles, ManyNestedFilesAreEachRead) {
+  const fs::path source = fs::path(TAVIK_SOURCE_DIR) / "src";
+  std::map<std::string, FileText> expected;
+  for (const auto& dir : fs::directory_iterator(source)) {
+    if (!dir.is_directory()) continue;
+    for (const auto& file : fs::directory_iterator(dir.path()))
+      if (file.path().extension() == ".cpp")
+        expected["src/" + dir.path().filename().string() + "/" + file.path().filename().string()] =
+            text_of(file.path());
+  }
+  ASSERT_GE(expected.size(), 20u);
+  Options o = on_term(TERMS.front());
+  o.cols = 160;
+  o.program = "/bin/sh";
+  o.args = {"-c", "cp -R '" + source.string() + "' src && exec '" TAVIK_BINARY "' src/*/*.cpp"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  std::set<std::string> seen;
+  std::string previous;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    std::string file;
+    ASSERT_TRUE(s.wait_for([&] {
+      file = file_on_mode_line(s.row(MODE_ROW));
+      return !file.empty() && file != previous;
+    })) << s.dump();
+    ASSERT_TRUE(expected.count(file)) << file << "\n" << s.dump();
+    const FileText& want = expected[file];
+    std::string count = "[Read " + std::to_string(want.lines) + (want.lines > 1 ? " lines]" : " line]");
+    ASSERT_TRUE(s.wait_message(count)) << file << "\n" << s.dump();
+    std::string first = want.first.substr(0, static_cast<std::size_t>(s.cols() - 1));
+    while (!first.empty() && first.back() == ' ') first.pop_back();
+    ASSERT_TRUE(s.wait_for([&] { return s.row_trimmed(0).substr(0, first.size()) == first; })) << file << "\n"
+                                                                                               << s.dump();
+    seen.insert(file);
+    previous = file;
+    s.keys("^XX");
+  }
+  EXPECT_EQ(seen.size(), expected.size());
+  s.keys("^X^C");
+  EXPECT_TRUE(s.wait_exit()) << s.dump();
+}
+
+// git starts the editor on the commit message by its absolute path; the
+// message git put there shows, and what is typed becomes the commit's.
+TEST(CommandLineFiles, CommitMessageThroughGitEditor) {
+  if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
+  Options o = on_term(TERMS.front());
+  o.cols = 132;  // room for the whole name on the mode line
+  o.program = "/bin/sh";
+  o.files = {{"my project/notes about it.txt", "text\n"}};
+  o.args = {"-c",
+            "unset GIT_DIR GIT_WORK_TREE GIT_INDEX_FILE VISUAL EDITOR; export GIT_CONFIG_NOSYSTEM=1; "
+            "cd 'my project' && git -c init.defaultBranch=main init -q && git add . && "
+            "GIT_EDITOR='" TAVIK_BINARY "' git -c user.name='Test User' -c user.email=test@example.com "
+            "commit -q -e -m 'Subject from git'"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(s.wait_row(MODE_ROW, " COMMIT_EDITMSG ")) << s.dump();
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "File: " + s.dir() + "/my project/.git/COMMIT_EDITMSG ")) << s.dump();
+  ASSERT_TRUE(s.wait_row_is(0, "Subject from git")) << s.dump();
+  ASSERT_TRUE(s.wait_screen("# Please enter the commit message")) << s.dump();
+  s.keys("^E");
+  s.type(" and typed in the editor");
+  ASSERT_TRUE(s.wait_row_is(0, "Subject from git and typed in the editor")) << s.dump();
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; })) << s.dump();
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.exit_status(), 0) << s.dump();
+
+  std::string command = "git -C '" + s.dir() + "/my project' log -1 --format=%B";
+  std::string message;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char chunk[256];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) message.append(chunk, got);
+    pclose(pipe);
+  }
+  EXPECT_EQ(message, "Subject from git and typed in the editor\n\n");
+}
 
 }  // namespace
 }  // namespace screen
