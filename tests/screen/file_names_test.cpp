@@ -368,6 +368,19 @@ TEST(CommandLineFiles, FileNamedTwiceIsOneBuffer) {
   EXPECT_EQ(s.read_file("Übungen 2024/new file.txt"), "B\n");
 }
 
+// A name too long, alone on the command line: the refusal stays on the
+// message line of the first screen, over the empty buffer main.
+TEST(CommandLineFiles, NameTooLongAloneIsReportedOnceTheDisplayIsUp) {
+  const FilePath path = realistic_path(FILE_NAME_MAX + 1, true);
+  Session s(with_file(TERMS.front(), CONTENT, path));
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  EXPECT_TRUE(s.wait_for([&] { return s.message().rfind("%File name too long: /tmp/", 0) == 0; })) << s.dump();
+  EXPECT_TRUE(s.wait_row(MODE_ROW, " main ")) << s.dump();
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.read_file(path.relative), CONTENT);
+}
+
 // The lines of a file and its first line.
 struct FileText {
   int lines = 0;
