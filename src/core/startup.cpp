@@ -1,4 +1,5 @@
 // Start-up: the first buffer, window and screen, and the command line.
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,18 @@ struct StartupState {
   // A refusal while the arguments are read: shown once the display is up,
   // which would otherwise clear it before anyone could read it.
   std::string notice;
+  // The buffers of the files named so far, by where their names lead (a
+  // lookup per name, however many files are named).
+  std::map<FileIdentity, Buffer*> named;
 };
+
+// b is still a buffer: a start-up file run between two names may have
+// deleted it.
+bool is_listed(const Buffer* b) {
+  for (const Buffer* l = buffer_list; l && b; l = l->chain)
+    if (l == b) return true;
+  return false;
+}
 
 void add_file_buffer(StartupState& state, std::string_view file_name) {
   if (file_name.size() > FILE_NAME_MAX) {
@@ -55,8 +67,8 @@ void add_file_buffer(StartupState& state, std::string_view file_name) {
   }
   // A file named twice (same.txt ./same.txt, or through a link) is one
   // buffer, as find-file would make it.
-  Buffer* b = find_visiting_buffer(file_name);
-  if (!b) {
+  Buffer*& b = state.named[file_identity(file_name)];
+  if (!is_listed(b)) {
     std::string name = make_buffer_name(file_name);
     make_unique_name(name);
     b = find_buffer(name, true, 0);

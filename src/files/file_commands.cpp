@@ -123,33 +123,6 @@ void reset_windows_on(Buffer* b) {
   b->dot_offset = 0;
 }
 
-// Where a file name leads: the device and inode of the file, or for a file
-// that does not exist (yet), those of its directory and its last component,
-// so that ./new, new and $PWD/new are one file before it is first saved.
-struct FileIdentity {
-  bool known = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string last;  // empty when the file itself exists
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity identity_of(const std::string& file_name) {
-  FileIdentity id;
-  struct stat st{};
-  if (::stat(file_name.c_str(), &st) == 0) {
-    id.known = true;
-  } else {
-    std::size_t slash = file_name.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : file_name.substr(0, slash + 1);
-    id.last = slash == std::string::npos ? file_name : file_name.substr(slash + 1);
-    id.known = !id.last.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  }
-  id.dev = st.st_dev;
-  id.ino = st.st_ino;
-  return id;
-}
-
 // Puts dot's line in the middle of the current window.
 void centre_dot_line() {
   Window* w = current_window;
@@ -185,15 +158,35 @@ int new_buffer_name(std::string_view file_name, std::string& name) {
 
 }  // namespace
 
+FileIdentity file_identity(std::string_view file_name) {
+  const std::string name(file_name);
+  FileIdentity id;
+  struct stat st{};
+  if (::stat(name.c_str(), &st) == 0) {
+    id.known = true;
+  } else {
+    std::size_t slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    id.known = !last.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    id.last = id.known ? last : name;
+  }
+  if (id.known) {
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  return id;
+}
+
 Buffer* find_visiting_buffer(std::string_view file_name) {
   const std::string name(file_name);
   for (Buffer* b = buffer_list; b; b = b->chain)
     if (!(b->buffer_flags & BF_INVISIBLE) && b->file_name == name) return b;
-  const FileIdentity target = identity_of(name);
+  const FileIdentity target = file_identity(name);
   if (!target.known) return nullptr;
   for (Buffer* b = buffer_list; b; b = b->chain) {
     if ((b->buffer_flags & BF_INVISIBLE) || b->file_name.empty()) continue;
-    if (identity_of(b->file_name) == target) return b;
+    if (file_identity(b->file_name) == target) return b;
   }
   return nullptr;
 }
