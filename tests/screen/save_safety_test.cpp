@@ -439,6 +439,10 @@ const std::vector<SpecialCase>& special_cases() {
   static const std::vector<SpecialCase> cases = {
       {"Fifo", "mkdir -p '" + FOLDER + "' && mkfifo '" + FOLDER + "/build.pipe' && cd '" + FOLDER + "'",
        "build.pipe", "build.pipe", "build.pipe^M"},
+      // The same by its absolute name, blanks and all.
+      {"FifoByLongName",
+       "mkdir -p '" + FOLDER + "' && mkfifo '" + FOLDER + "/build.pipe' && export DRAFTS=\"$PWD/" + FOLDER + "\"",
+       "\"$DRAFTS/build.pipe\"", "/drafts/build.pipe", "$DRAFTS/build.pipe^M"},
       {"Zero", "true", "/dev/zero", "/dev/zero", "/dev/zero^M"},
   };
   return cases;
@@ -453,7 +457,7 @@ TEST_P(SpecialFiles, AreNotTextAndNeverHoldTheEditorUp) {
   const SpecialCase& c = special_cases()[index];
   Options o = through_shell(term, c.make, c.argument, 132);
   Session s(o);
-  ASSERT_TRUE(s.wait_message(c.shown + " is not a regular file")) << s.dump();
+  ASSERT_TRUE(message_ends(s, c.shown + " is not a regular file")) << s.dump();
   ASSERT_TRUE(s.wait_row(MODE_ROW, "(VIEW)")) << s.dump();
   EXPECT_EQ(s.row_trimmed(0), "") << s.dump();
   s.type("x");
@@ -469,7 +473,7 @@ TEST_P(SpecialFiles, AreNotTextAndNeverHoldTheEditorUp) {
   s.keys("^X^W");
   ASSERT_TRUE(message_starts(s, "Write file")) << s.dump();
   s.keys(c.write_keys);
-  ASSERT_TRUE(s.wait_message(c.shown + " is not a regular file")) << s.dump();
+  ASSERT_TRUE(message_ends(s, c.shown + " is not a regular file")) << s.dump();
   s.keys("^X^C");
   ASSERT_TRUE(message_ends(s, "Leave anyway [y/n]?")) << s.dump();
   s.type("y");
@@ -480,20 +484,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpecialFiles, every_term_and_case(special_cases(
                          CaseName<special_cases>());
 
 TEST_P(SaveSafety, SocketIsNotText) {
-  // Bound before the editor starts, so in a directory of its own.
-  char place[] = "/tmp/tavik-socket-XXXXXX";
-  ASSERT_NE(mkdtemp(place), nullptr);
-  std::string path = std::string(place) + "/control socket";
-  {
-    BoundSocket sock(path);
-    ASSERT_GE(sock.fd, 0);
-    Session s(through_shell(GetParam(), std::string("cd ") + place, "'control socket'", 132));
-    ASSERT_TRUE(s.wait_message("control socket is not a regular file")) << s.dump();
-    ASSERT_TRUE(s.wait_row(MODE_ROW, "(VIEW)")) << s.dump();
-    s.keys("^X^C");
-    EXPECT_TRUE(s.wait_exit()) << s.dump();
-  }
-  fs::remove_all(place);
+  // Bound before the editor starts, so in a directory of its own, removed
+  // however the test ends.
+  struct Place {
+    Place() {
+      if (mkdtemp(name)) made = true;
+    }
+    ~Place() {
+      std::error_code ec;
+      if (made) fs::remove_all(name, ec);
+    }
+    char name[32] = "/tmp/tavik-socket-XXXXXX";
+    bool made = false;
+  } place;
+  ASSERT_TRUE(place.made);
+  BoundSocket sock(std::string(place.name) + "/control socket");
+  ASSERT_GE(sock.fd, 0);
+  Session s(through_shell(GetParam(), std::string("cd ") + place.name, "'control socket'", 132));
+  ASSERT_TRUE(s.wait_message("control socket is not a regular file")) << s.dump();
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(VIEW)")) << s.dump();
+  s.keys("^X^C");
+  EXPECT_TRUE(s.wait_exit()) << s.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, SaveSafety, ::testing::ValuesIn(TERMS), TermName());
