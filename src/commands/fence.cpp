@@ -37,8 +37,8 @@ bool at_buffer_edge(bool forward) {
   const Window* w = current_window;
   const Line* head = current_buffer->header;
   if (forward)
-    return w->dot_line == head || (w->dot_line->fwd == head && w->dot_offset == w->dot_line->used);
-  return w->dot_offset == 0 && w->dot_line->bwd == head;
+    return w->dot_line == head || (w->dot_line->next() == head && w->dot_offset == w->dot_line->length());
+  return w->dot_offset == 0 && w->dot_line->prev() == head;
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ int flash_fence(int c) {
   const int32_t saved_offset = w->dot_offset;
   const int open = c == ')' ? '(' : c == '}' ? '{' : '[';
   // Only text shown in the window is searched: stop on the line above it.
-  const Line* limit = w->top_line->bwd;
+  const Line* limit = w->top_line->prev();
   int depth = 1;
   if (backward_character(FALSE, 1) == TRUE) {  // over the fence just typed
     while (depth > 0 && w->dot_line != limit) {

@@ -41,7 +41,7 @@ int next_tab_stop(int column) {
 // $hardtab 0 a tab ends the indentation.
 int indentation_column(const Line* line) {
   int column = 0;
-  for (int32_t i = 0; i < line->used; ++i) {
+  for (int32_t i = 0; i < line->length(); ++i) {
     int c = line->byte(i);
     if (c == ' ' && column < INT_MAX) ++column;
     else if (c == '\t' && hardtab > 0) column = next_tab_stop(column);
@@ -133,12 +133,12 @@ int c_newline() {
   const bool after_brace = char_before_dot() == '{';
   if (split_line() != TRUE) return FALSE;
   // Text moved to the new line keeps its own indentation.
-  if (current_window->dot_line->used != 0) return TRUE;
+  if (current_window->dot_line->length() != 0) return TRUE;
   Line* head = current_buffer->header;
-  const Line* source = current_window->dot_line->bwd;
-  while (source != head && source->used == 0) source = source->bwd;
+  const Line* source = current_window->dot_line->prev();
+  while (source != head && source->length() == 0) source = source->prev();
   std::string indent;
-  for (int32_t i = 0; i < source->used && indent.size() < INDENT_COPY_MAX; ++i) {
+  for (int32_t i = 0; i < source->length() && indent.size() < INDENT_COPY_MAX; ++i) {
     if (!is_blank(source->byte(i))) break;
     indent.push_back(source->text()[i]);
   }
@@ -160,7 +160,7 @@ int c_close_brace(int n, int c) {
   if (found) {
     const Line* match = w->dot_line;
     int32_t offset = 0;
-    while (offset < match->used && is_blank(match->byte(offset))) ++offset;
+    while (offset < match->length() && is_blank(match->byte(offset))) ++offset;
     target = column_of(match, offset);
   }
   w->dot_line = saved_line;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/prompt.h"

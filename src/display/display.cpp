@@ -100,14 +100,14 @@ int byte_width(int b, int c) {
 
 int column_at(const Line* lp, int offset) {
   int column = 0;
-  for (int i = 0; i < offset && i < lp->used; ++i) column += byte_width(lp->byte(i), column);
+  for (int i = 0; i < offset && i < lp->length(); ++i) column += byte_width(lp->byte(i), column);
   return column;
 }
 
 // 1-based number of lp in b (the header counts as the line after the last).
 int line_number_of(const Buffer* b, const Line* lp) {
   int n = 1;
-  for (const Line* p = b->header->fwd; p != lp && p != b->header; p = p->fwd) ++n;
+  for (const Line* p = b->header->next(); p != lp && p != b->header; p = p->next()) ++n;
   return n;
 }
 
@@ -133,7 +133,7 @@ int reframe_row_index(Window* w, int rows) {
     bool up_done = top == header;
     while (!down_done || !up_done) {
       if (!down_done) {
-        down = down->fwd;
+        down = down->next();
         if (down == w->dot_line) return rows - 1;
         if (down == top) {
           report_inconsistency("[Bug: the window's lines form no ring]");
@@ -142,7 +142,7 @@ int reframe_row_index(Window* w, int rows) {
         down_done = down == header;
       }
       if (!up_done) {
-        up = up->bwd;
+        up = up->prev();
         // The header lies below the last line: the dot there is not above.
         if (up == header) {
           up_done = true;
@@ -169,12 +169,12 @@ void reframe(Window* w) {
     for (int i = 0; i < rows; ++i) {
       if (lp == w->dot_line) return;
       if (lp == header) break;
-      lp = lp->fwd;
+      lp = lp->next();
     }
   }
   int i = reframe_row_index(w, rows);
   Line* lp = w->dot_line;
-  for (int k = 0; k < i && lp->bwd != header; ++k) lp = lp->bwd;
+  for (int k = 0; k < i && lp->prev() != header; ++k) lp = lp->prev();
   w->top_line = lp;
   w->redisplay |= WF_HARD;
   w->redisplay &= ~WF_FORCE;
@@ -185,7 +185,7 @@ void write_window_row(Window* w, int row, const Line* lp) {
   tab_base = w->first_column;
   vt_move(row, -w->first_column);
   if (lp)
-    for (int i = 0; i < lp->used; ++i) vt_put(lp->byte(i));
+    for (int i = 0; i < lp->length(); ++i) vt_put(lp->byte(i));
   VirtualRow& v = vrow(row);
   v.want_fg = w->fg_color;
   v.want_bg = w->bg_color;
@@ -202,7 +202,7 @@ void rewrite_window(Window* w) {
     bool past_end = !lp || lp == header;
     write_window_row(w, w->top_row + i, past_end ? nullptr : lp);
     clear_span(vrow(w->top_row + i));
-    if (!past_end) lp = lp->fwd;
+    if (!past_end) lp = lp->next();
   }
 }
 
@@ -214,7 +214,7 @@ int dot_row_index(const Window* w) {
   for (int i = 0; i < rows && lp; ++i) {
     if (lp == w->dot_line) return i;
     if (lp == header) break;
-    lp = lp->fwd;
+    lp = lp->next();
   }
   return -1;
 }
@@ -298,7 +298,7 @@ void draw_shifted_line(Window* w) {
   vt_move(cursor_row, -tab_base);
   Line* lp = w->dot_line;
   if (lp != w->shown_buffer->header)
-    for (int i = 0; i < lp->used; ++i) vt_put(lp->byte(i));
+    for (int i = 0; i < lp->length(); ++i) vt_put(lp->byte(i));
   VirtualRow& v = vrow(cursor_row);
   v.want_fg = w->fg_color;
   v.want_bg = w->bg_color;
@@ -352,7 +352,7 @@ void redraw_unshifted_rows() {
         // Its span was placed for the shifted text; the next pass recomputes it.
         clear_span(v);
       }
-      if (!past_end) lp = lp->fwd;
+      if (!past_end) lp = lp->next();
     }
   }
 }
@@ -382,12 +382,12 @@ void find_mark_rows(const Window* w, MarkPlace& a, Line* la, int oa, MarkPlace& 
       if (down == header) {
         down_done = true;
       } else {
-        down = down->fwd;
+        down = down->next();
         ++down_row;
       }
     }
     if (!up_done) {
-      up = up->bwd;
+      up = up->prev();
       --up_row;
       if (up == header || up == w->top_line) {
         up_done = true;
@@ -426,13 +426,13 @@ void compute_highlight() {
     VirtualRow& v = vrow(w->top_row + r);
     if (r >= a.row && r <= b.row) {
       int left = r == a.row ? a.column : 0;
-      int right = r == b.row ? b.column : (past_end ? 0 : column_at(lp, lp->used));
+      int right = r == b.row ? b.column : (past_end ? 0 : column_at(lp, lp->length()));
       int shift = w->first_column + ((v.flags & ROW_SHIFTED) ? shift_left : 0);
       set_span(v, left - shift, right - shift);
     } else {
       set_span(v, NO_HIGHLIGHT_LEFT, NO_HIGHLIGHT_RIGHT);
     }
-    if (!past_end) lp = lp->fwd;
+    if (!past_end) lp = lp->next();
   }
   w->redisplay |= WF_HARD;
 }
@@ -611,14 +611,6 @@ void move_cursor(int row, int col) {
   term_col = col;
 }
 
-void mark_mode_lines() {
-  for (Window* w = window_list; w; w = w->chain) w->redisplay |= WF_MODE;
-}
-
-void mark_all_windows() {
-  for (Window* w = window_list; w; w = w->chain) w->redisplay |= WF_HARD | WF_MODE;
-}
-
 std::string time_of_day() {
   std::string now = current_time();
   return now.size() >= 16 ? now.substr(11, 5) : std::string();
@@ -719,7 +711,7 @@ int popup_buffer(Buffer* b) {
     row = 0;
   };
   // The listing ends in a line of dashes, drawn here and not added to b.
-  for (Line* lp = b->header->fwd; lp != b->header; lp = lp->fwd) put_line(lp->view());
+  for (Line* lp = b->header->next(); lp != b->header; lp = lp->next()) put_line(lp->view());
   put_line(dashes);
   if (!ended && row > 0) {
     // Rows left over from the previous page would look like part of this one.

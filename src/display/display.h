@@ -2,11 +2,12 @@
 // terminal up to date with the windows of the current screen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "text/window.h"
+
 struct Buffer;
-struct Line;
-struct Window;
 
 // Row flags.
 inline constexpr int ROW_INVALID = 1;  // physical: the terminal row is unknown, send it whole
@@ -58,8 +59,6 @@ void stop_display();
 // The update pass; without force it does nothing while keys wait or a
 // keyboard macro replays, and stops sending rows when a key arrives.
 void update_display(bool force);
-void mark_mode_lines();
-void mark_all_windows();
 // Shows b over the screen page by page; b itself is not changed. TRUE.
 int popup_buffer(Buffer* b);
 void adopt_screen_geometry();

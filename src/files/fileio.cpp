@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -458,86 +457,4 @@ bool file_exists(std::string_view name) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
-}
-
-// ---- line storage for reading ------------------------------------------------------
-
-bool file_line_blocks = true;
-
-namespace {
-
-// A block of lines: this header, then the Line records with their text, each
-// aligned for a Line. The block goes when its last line is released.
-struct LineBlock {
-  std::size_t size;  // bytes after the header
-  std::size_t used;  // bytes handed out
-  long live;         // lines not yet released
-};
-
-// Blocks by start address, so that a line's block is found from its address.
-std::map<std::uintptr_t, LineBlock*> blocks;
-LineBlock* filling = nullptr;  // the block new lines are carved from
-
-char* block_start(LineBlock* b) { return reinterpret_cast<char*>(b + 1); }
-
-LineBlock* new_block() {
-  void* memory = reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
-  if (!memory) return nullptr;
-  auto* b = static_cast<LineBlock*>(memory);
-  b->size = FILE_LINE_BLOCK;
-  b->used = 0;
-  b->live = 0;
-  blocks[reinterpret_cast<std::uintptr_t>(block_start(b))] = b;
-  return b;
-}
-
-void free_block(LineBlock* b) {
-  blocks.erase(reinterpret_cast<std::uintptr_t>(block_start(b)));
-  if (filling == b) filling = nullptr;
-  reclaiming_free(b);
-}
-
-constexpr std::size_t aligned(std::size_t n) {
-  return (n + alignof(Line) - 1) & ~(alignof(Line) - 1);
-}
-
-}  // namespace
-
-Line* file_line_alloc(int32_t length) {
-  if (length < 0) length = 0;
-  std::size_t bytes = aligned(sizeof(Line) + static_cast<std::size_t>(length));
-  if (!file_line_blocks || bytes > FILE_LINE_BLOCK / 4) return line_alloc(length);
-  if (!filling || filling->size - filling->used < bytes) {
-    filling = new_block();
-    if (!filling) {
-      message_forced("%Out of memory");
-      return nullptr;
-    }
-  }
-  auto* line = reinterpret_cast<Line*>(block_start(filling) + filling->used);
-  filling->used += bytes;
-  ++filling->live;
-  line->fwd = nullptr;
-  line->bwd = nullptr;
-  line->capacity = length;
-  line->used = length;
-  return line;
-}
-
-bool release_file_line(Line* line) {
-  if (blocks.empty()) return false;
-  auto address = reinterpret_cast<std::uintptr_t>(line);
-  auto it = blocks.upper_bound(address);
-  if (it == blocks.begin()) return false;
-  --it;
-  LineBlock* b = it->second;
-  if (address >= it->first + b->size) return false;
-  if (--b->live == 0) free_block(b);
-  return true;
-}
-
-std::size_t file_line_blocks_in_use() {
-  std::size_t n = 0;
-  for (const auto& [start, b] : blocks) n += b->live > 0;
-  return n;
 }

@@ -100,29 +100,6 @@ int file_commit_replacement();
 // file.
 bool file_exists(std::string_view name);
 
-// ---- line storage for reading ----------------------------------------------
-
-struct Line;
-
-// Lines read from a file can be carved out of large blocks instead of being
-// allocated one by one (a million lines then cost a few hundred allocations).
-// Off until line_release (text/line.cpp) hands every line to
-// release_file_line first; with it off, file_line_alloc is line_alloc.
-extern bool file_line_blocks;
-// Bytes of one block; lines longer than a quarter of it get a block of their
-// own through line_alloc.
-inline constexpr std::size_t FILE_LINE_BLOCK = 256 * 1024;
-
-// A line with capacity = used = length (links unset), like line_alloc.
-// nullptr with "%Out of memory" shown when memory is short.
-Line* file_line_alloc(int32_t length);
-// For line_release: true when the line lives in a block, which then gives
-// it up (a block is freed with its last line); false for a line of its own,
-// which the caller frees as usual.
-bool release_file_line(Line* line);
-// Blocks holding at least one line (for tests).
-std::size_t file_line_blocks_in_use();
-
 // ---- fault injection ----------------------------------------------------------
 
 // The system calls through which this layer writes and replaces files. Tests

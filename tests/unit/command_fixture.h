@@ -60,7 +60,7 @@ class CommandFixture : public EditorFixture {
   // line on the first line.
   void load(std::initializer_list<std::string_view> lines, int line = 0, int offset = 0) {
     add_lines(main_buffer, lines);
-    current_window->top_line = main_buffer->header->fwd;
+    current_window->top_line = main_buffer->header->next();
     put_dot(line, offset);
   }
 
@@ -69,7 +69,7 @@ class CommandFixture : public EditorFixture {
     Line* head = main_buffer->header;
     current_window->dot_line = current_window->top_line = head;
     current_window->dot_offset = 0;
-    while (head->fwd != head) line_free(head->fwd);
+    while (head->next() != head) line_free(head->next());
   }
 
   static void put_dot(int line, int offset) {
@@ -80,7 +80,7 @@ class CommandFixture : public EditorFixture {
   // Index of the dot line counted from 0; the number of lines for the header.
   static int dot_index() {
     int i = 0;
-    for (const Line* l = current_buffer->header->fwd; l != current_window->dot_line; l = l->fwd) {
+    for (const Line* l = current_buffer->header->next(); l != current_window->dot_line; l = l->next()) {
       if (l == current_buffer->header) return -1;  // dot not in the buffer
       ++i;
     }

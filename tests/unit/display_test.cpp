@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -152,7 +158,7 @@ TEST_F(DisplayTest, LinesAreDrawnWithTabsControlsAndOverflowMarks) {
     disphigh = c.disphigh;
     Window* w = show({c.line});
     w->first_column = c.first_column;
-    w->dot_offset = w->dot_line->used;  // keeps the cursor right of first_column
+    w->dot_offset = w->dot_line->length();  // keeps the cursor right of first_column
     w->redisplay = WF_HARD;
     hscroll = FALSE;  // keep first_column as set
     update_display(true);
@@ -249,7 +255,7 @@ TEST_F(ReframeTest, ReframeTargetPicksTheRow) {
   };
   for (Case c : std::vector<Case>{{1, 0}, {-1, 21}, {0, 11}, {3, 2}, {99, 21}, {-99, 0}}) {
     Window* w = current_window;
-    if (main_buffer->header->fwd == main_buffer->header) dot_below_window();
+    if (main_buffer->header->next() == main_buffer->header) dot_below_window();
     w->dot_line = nth_line(main_buffer, 30);
     w->reframe_row = c.target;
     w->redisplay = WF_FORCE;

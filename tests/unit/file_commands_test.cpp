@@ -146,8 +146,8 @@ TEST_F(FileCommandsTest, ReadInCountsLinesAndResetsWindows) {
     EXPECT_EQ(last_message, c.message);
     EXPECT_EQ(main_buffer->file_name, file);
     EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
-    EXPECT_EQ(current_window->dot_line, main_buffer->header->fwd);
-    EXPECT_EQ(current_window->top_line, main_buffer->header->fwd);
+    EXPECT_EQ(current_window->dot_line, main_buffer->header->next());
+    EXPECT_EQ(current_window->top_line, main_buffer->header->next());
     EXPECT_EQ(current_window->mark_line[3], nullptr);
     EXPECT_TRUE(current_window->redisplay & WF_HARD);
   }

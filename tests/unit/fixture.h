@@ -19,6 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
@@ -79,14 +85,14 @@ class EditorFixture : public ::testing::Test {
   // The text lines of b, first to last.
   static std::vector<std::string> lines_of(const Buffer* b) {
     std::vector<std::string> out;
-    for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) out.emplace_back(l->view());
+    for (const Line* l = b->header->next(); l != b->header; l = l->next()) out.emplace_back(l->view());
     return out;
   }
 
   // The n-th text line of b counted from 0 (the header when past the end).
   static Line* nth_line(const Buffer* b, int n) {
-    Line* l = b->header->fwd;
-    while (n-- > 0 && l != b->header) l = l->fwd;
+    Line* l = b->header->next();
+    while (n-- > 0 && l != b->header) l = l->next();
     return l;
   }
 

@@ -3,7 +3,6 @@
 #include "display/message.h"
 #include "fixture.h"
 #include "script_keys.h"
-#include "text/named_commands.h"
 
 namespace {
 
@@ -106,4 +105,10 @@ TEST_F(NamedCommandsTest, ScreenCommands) {
   EXPECT_EQ(screen_list->chain, nullptr);
 }
 
-}  // namespace
+}  // namespace#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
+
