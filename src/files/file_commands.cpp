@@ -48,8 +48,8 @@ bool name_too_long(std::string_view name) {
   return true;
 }
 
-// Reads the open file's lines into run. Returns the status that stopped
-// the read (FILE_EOF, FILE_ERROR, FILE_NO_MEMORY) and counts lines and bytes
+// What reading the open file's lines into a run came to: the status that
+// stopped it (FILE_EOF, FILE_ERROR, FILE_NO_MEMORY), the lines and the bytes
 // (each line end counting one).
 struct ReadResult {
   int status = FILE_EOF;
@@ -58,19 +58,7 @@ struct ReadResult {
 };
 ReadResult read_lines(LineRun& run, int64_t byte_limit) {
   ReadResult r;
-  int32_t length = 0;
-  while ((r.status = file_get_line(length)) == FILE_OK) {
-    if (r.bytes + length + 1 > byte_limit) {
-      r.status = FILE_NO_MEMORY;
-      break;
-    }
-    if (!run.add(std::string_view(file_line_text(), static_cast<std::size_t>(length)))) {
-      r.status = FILE_NO_MEMORY;
-      break;
-    }
-    ++r.lines;
-    r.bytes += length + 1;
-  }
+  r.status = file_read_lines(run, byte_limit, r.lines, r.bytes);
   return r;
 }
 

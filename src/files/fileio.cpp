@@ -41,6 +41,7 @@ namespace {
 int current_fd = -1;
 bool writing = false;
 int open_errno = 0;
+off_t open_size = 0;  // size of the file opened for reading (0: not known)
 
 // Reading.
 std::unique_ptr<char[]> chunk;  // bytes read from the file, not yet handed out
@@ -260,6 +261,7 @@ int file_open_read(std::string_view name) {
     return FILE_NOT_FOUND;
   }
   open_errno = 0;
+  open_size = S_ISREG(st.st_mode) ? st.st_size : 0;
   current_fd = fd;
   writing = false;
   file_at_eof = false;
@@ -269,19 +271,16 @@ int file_open_read(std::string_view name) {
 
 int file_open_errno() { return open_errno; }
 
-int file_get_line(int32_t& length) {
-  length = 0;
-  if (current_fd < 0 || writing) return FILE_EOF;
-  if (file_at_eof) return FILE_EOF;
-  // A buffer that grew for one long line is not kept for the next.
-  if (file_line_buffer && file_line_capacity > FILE_LINE_START) release_line_buffer();
-  if (!file_line_buffer) {
-    file_line_buffer = static_cast<char*>(reclaiming_alloc(FILE_LINE_START));
-    if (!file_line_buffer) return FILE_NO_MEMORY;
-    file_line_capacity = FILE_LINE_START;
-  }
+namespace {
 
-  int64_t count = 0;
+// Reads the bytes of the next line, handing each piece to append(bytes,
+// size) (false: no memory), and counts its line end. FILE_OK with
+// terminated telling whether a line end was read; FILE_EOF when nothing at
+// all was left; FILE_ERROR or FILE_NO_MEMORY on a failure.
+template <typename Append>
+int scan_line(Append&& append, int64_t& count) {
+  count = 0;
+  if (file_at_eof) return FILE_EOF;
   bool terminated = false;
   for (;;) {
     if (chunk_pos == chunk_end) {
@@ -296,7 +295,8 @@ int file_get_line(int32_t& length) {
       seg = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
     if (const void* cr = std::memchr(start, '\r', seg))
       seg = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-    if (!append_to_line(count, start, seg)) return FILE_NO_MEMORY;
+    if (count + static_cast<int64_t>(seg) > INT32_MAX || !append(start, seg)) return FILE_NO_MEMORY;
+    count += static_cast<int64_t>(seg);
     chunk_pos += seg;
     if (chunk_pos == chunk_end) continue;  // the line goes on in the next chunk
 
@@ -319,16 +319,62 @@ int file_get_line(int32_t& length) {
     }
     break;
   }
-
   if (!terminated) {
     if (count == 0) return FILE_EOF;
     file_at_eof = true;
     line_ends.last_unterminated = true;
   }
+  return FILE_OK;
+}
+
+}  // namespace
+
+int file_get_line(int32_t& length) {
+  length = 0;
+  if (current_fd < 0 || writing) return FILE_EOF;
+  // A buffer that grew for one long line is not kept for the next.
+  if (file_line_buffer && file_line_capacity > FILE_LINE_START) release_line_buffer();
+  if (!file_line_buffer) {
+    file_line_buffer = static_cast<char*>(reclaiming_alloc(FILE_LINE_START));
+    if (!file_line_buffer) return FILE_NO_MEMORY;
+    file_line_capacity = FILE_LINE_START;
+  }
+  int64_t count = 0;
+  int64_t stored = 0;
+  int status = scan_line([&](const char* bytes, std::size_t size) { return append_to_line(stored, bytes, size); },
+                         count);
+  if (status != FILE_OK) return status;
   file_line_buffer[count] = '\0';
   length = static_cast<int32_t>(count);
   // Deciphering of CRYPT buffers goes here (the cipher is not built yet).
   return FILE_OK;
+}
+
+int file_read_lines(LineRun& run, int64_t byte_limit, long& lines, int64_t& bytes) {
+  lines = 0;
+  bytes = 0;
+  if (current_fd < 0 || writing) return FILE_EOF;
+  if (open_size > 0) run.expect(static_cast<uint64_t>(open_size));
+  for (;;) {
+    int64_t count = 0;
+    bool over = false;
+    int status = scan_line(
+        [&](const char* piece, std::size_t size) {
+          if (bytes + count + static_cast<int64_t>(size) + 1 > byte_limit) {
+            over = true;
+            return false;
+          }
+          return run.append(piece, size);
+        },
+        count);
+    if (status == FILE_OK && bytes + count + 1 > byte_limit) over = true;
+    if (over) return FILE_NO_MEMORY;
+    if (status != FILE_OK) return status;
+    // Deciphering of CRYPT buffers goes here (the cipher is not built yet).
+    if (!run.end_line()) return FILE_NO_MEMORY;
+    ++lines;
+    bytes += count + 1;
+  }
 }
 
 const char* file_line_text() { return file_line_buffer ? file_line_buffer : ""; }

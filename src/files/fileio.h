@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/line.h"
+
 // Statuses of this layer (fixed values).
 inline constexpr int FILE_OK = 0;
 inline constexpr int FILE_NOT_FOUND = 1;  // file_open_read could not open the file
@@ -46,6 +48,14 @@ int file_open_errno();
 // INT32_MAX bytes.
 int file_get_line(int32_t& length);
 const char* file_line_text();
+
+// Reads every line left in the file into run, each line's bytes copied once,
+// straight into the line (file_get_line without the line buffer). Stops
+// with FILE_NO_MEMORY before the line that would take the lines past
+// byte_limit bytes (each line end counting one) or when memory runs short,
+// and otherwise with the status that ended the reading (FILE_EOF,
+// FILE_ERROR). lines and bytes count what went into run.
+int file_read_lines(LineRun& run, int64_t byte_limit, long& lines, int64_t& bytes);
 
 // The line ends met by the reads since file_open_read.
 struct LineEnds {

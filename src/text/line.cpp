@@ -4,6 +4,8 @@
 // characters.
 #include "text/line.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,33 +13,13 @@
 #include "text/columns.h"
 #include "text/kill.h"
 #include "text/line_numbers.h"
+#include "text/line_store.h"
 #include "text/screen.h"
 #include "text/services.h"
 #include "text/undo.h"
 #include "text/window.h"
 
 long line_growths = 0;
-
-// The private side of Line, for this file only.
-struct LineAccess {
-  static char* chars(Line* l) { return reinterpret_cast<char*>(l + 1); }
-  static int32_t capacity(const Line* l) { return l->capacity_; }
-  static void set_length(Line* l, int32_t n) { l->used_ = n; }
-  // a.next() = b and b.prev() = a.
-  static void join(Line* a, Line* b) {
-    a->fwd_ = b;
-    b->bwd_ = a;
-  }
-  static Line* allocate(int32_t capacity, int32_t length) {
-    auto* l = static_cast<Line*>(reclaiming_alloc(sizeof(Line) + static_cast<std::size_t>(capacity)));
-    if (!l) return nullptr;
-    l->fwd_ = l->bwd_ = l;
-    l->capacity_ = capacity;
-    l->used_ = length;
-    return l;
-  }
-  static void free(Line* l) { reclaiming_free(l); }
-};
 
 namespace {
 
@@ -93,16 +75,20 @@ void move_references(const Line* from, Line* to) {
   });
 }
 
-// The line, with room for at least `needed` bytes: itself, or a larger copy
-// that took its place in the ring and its references. nullptr (with "%Out of
-// memory") when memory is short; the line is then unchanged.
+// The line, in an allocation of its own with room for at least `needed`
+// bytes: itself, or a copy that took its place in the ring and its
+// references (a line of an arena moves out of it so, and a line that grows
+// moves to room half as large again). nullptr (with "%Out of memory") when
+// memory is short; the line is then unchanged.
 Line* with_room(Line* line, int64_t needed) {
-  if (needed <= LA::capacity(line)) return line;
+  if (LA::is_own(line) && needed <= LA::capacity(line)) return line;
   if (needed > LINE_LIMIT) {
     out_of_memory();
     return nullptr;
   }
-  int64_t capacity = grown_capacity(needed, line->length());
+  int64_t capacity = needed > line->length() ? grown_capacity(needed, line->length())
+                                             : ((needed + 15) & ~int64_t{15});
+  if (capacity > LINE_LIMIT) capacity = LINE_LIMIT;
   Line* grown = LA::allocate(static_cast<int32_t>(capacity), line->length());
   if (!grown) {
     out_of_memory();
@@ -251,6 +237,8 @@ int forward_delete(int64_t n, bool to_kill) {
     // The kill comes first: when it fails the chunk stays, unrecorded.
     if (to_kill && kill_bytes(line, offset, offset + chunk - 1, KILL_FORWARD) != TRUE)
       return FALSE;
+    line = with_room(line, line->length());
+    if (!line) return FALSE;
     record_undo(UNDO_DSTR, chunk, 0, std::string_view(line->text() + offset, chunk));
     mark_buffer_changed(WF_EDIT);
     remove_bytes(line, offset, chunk);
@@ -298,6 +286,8 @@ int backward_delete(int64_t n, bool to_kill) {
     }
     int32_t start = offset - chunk;
     if (to_kill && kill_bytes(line, offset - 1, start, KILL_BACKWARD) != TRUE) return FALSE;
+    line = with_room(line, line->length());
+    if (!line) return FALSE;
     record_at(start, UNDO_DSTR, chunk, 0, std::string_view(line->text() + start, chunk));
     mark_buffer_changed(WF_EDIT);
     remove_bytes(line, start, chunk);
@@ -376,70 +366,6 @@ void line_free(Line* line) {
   }
   unlink(line);
   line_release(line);
-}
-
-// ---- the ring ------------------------------------------------------------------
-
-Line* ring_new() { return line_alloc(0); }
-
-void splice_out(Line* first, Line* last) {
-  forget_line_numbers(nullptr);
-  LA::join(first->prev(), last->next());
-  LA::join(last, first);
-}
-
-void splice_in(Line* first, Line* before) {
-  forget_line_numbers(nullptr);
-  Line* last = first->prev();
-  LA::join(before->prev(), first);
-  LA::join(last, before);
-}
-
-void release_run(Line* first) {
-  if (!first) return;
-  Line* line = first;
-  do {
-    Line* next = line->next();
-    line_release(line);
-    line = next;
-  } while (line != first);
-}
-
-LineRun::~LineRun() { release_run(first_); }
-
-bool LineRun::add(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(LINE_LIMIT)) {
-    out_of_memory();
-    return false;
-  }
-  Line* line = line_alloc(static_cast<int32_t>(text.size()));
-  if (!line) return false;
-  std::memcpy(LA::chars(line), text.data(), text.size());
-  if (first_) {
-    Line* last = first_->prev();
-    LA::join(last, line);
-    LA::join(line, first_);
-  } else {
-    first_ = line;
-  }
-  ++count_;
-  return true;
-}
-
-Line* LineRun::take() {
-  Line* first = first_;
-  first_ = nullptr;
-  count_ = 0;
-  return first;
-}
-
-int32_t line_capacity(const Line* line) { return LA::capacity(line); }
-
-void LineRun::insert_before(Line* before) {
-  if (!first_) return;
-  splice_in(first_, before);
-  first_ = nullptr;
-  count_ = 0;
 }
 
 // ---- changing text -------------------------------------------------------------
@@ -601,6 +527,14 @@ int split_line() {
   int32_t offset = current_window->dot_offset;
   Line* first = line_alloc(offset);
   if (!first) return FALSE;
+  // The second half stays in the line's record, which must be its own.
+  if (line != current_buffer->header) {
+    line = with_room(line, line->length());
+    if (!line) {
+      line_release(first);
+      return FALSE;
+    }
+  }
   record_undo(UNDO_INSC, 1, LINE_END);
   mark_buffer_changed(WF_HARD);
 
@@ -653,7 +587,7 @@ int join_line() {
   }
   // A join makes the line exactly as long as both (a line that had room
   // keeps it).
-  if (length > LA::capacity(line)) {
+  if (length > LA::capacity(line) || !LA::is_own(line)) {
     Line* joined = LA::allocate(static_cast<int32_t>(length), line->length());
     if (!joined) {
       out_of_memory();

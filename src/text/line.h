@@ -1,8 +1,8 @@
 // Text lines and the primitives through which every change of text passes.
 //
-// A buffer's text is a ring of Line records closed by the buffer's header
-// line. A position is a line and a byte offset 0..used; (header, 0) is the end
-// of the buffer. Line ends are never stored: in strings that cross lines
+// A buffer's text is a ring of lines closed by the buffer's header line. A
+// position is a line and a byte offset 0..length() (text/position.h);
+// (header, 0) is the end of the buffer. Line ends are never stored: in strings that cross lines
 // (insert_text, kill buffers, undo records) a line end is a carriage return.
 //
 // Every primitive works on current_buffer at current_window's dot and keeps
@@ -23,27 +23,113 @@ struct Buffer;
 // A line of text. Its representation is private to src/text/: other code
 // reads it through these members and changes text only through the
 // primitives below; nothing outside src/text/ links or unlinks lines.
+//
+// How lines are held (compact lines). A Line is the 32-bit word that names
+// it, in one of two places:
+// - A line read from a file and not changed since lives in an arena: an
+//   aligned 1 MiB block holding the text of consecutive lines, copied once
+//   from the file, and at its end one 32-bit slot per line (the Line
+//   itself) with the start of its text. Its length is where the next
+//   slot's text starts; the ring links are implicit (the neighbouring
+//   slots) and kept apart, in a small table, only for the few lines whose
+//   neighbours are elsewhere (at the ends of an arena and next to edited
+//   lines). Such a line costs its text and 4 bytes.
+// - Any other line (edited, typed, made by the list commands, longer than
+//   a quarter of an arena, and every header line) has an allocation of its
+//   own: the word, its length and room, its two links, then the text. A
+//   line of an arena that is changed in length moves to its own allocation
+//   first, its references following it as they do whenever a line grows.
+// The top bit of the word tells the two apart. References to lines (dots,
+// marks, top lines) stay valid as the primitives keep them so, whatever
+// the place.
 struct Line {
  public:
   // Number of text bytes (the line end is not stored).
-  int32_t length() const { return used_; }
+  int32_t length() const;
   // The bytes; valid until the next change of text.
-  const char* text() const { return reinterpret_cast<const char*>(this + 1); }
+  const char* text() const;
   // The byte at offset i (0 <= i < length()) as 0..255.
   int byte(int32_t i) const { return static_cast<unsigned char>(text()[i]); }
-  std::string_view view() const { return {text(), static_cast<std::size_t>(used_)}; }
+  std::string_view view() const { return {text(), static_cast<std::size_t>(length())}; }
   // The following and the preceding line of the ring (the header line
   // closes it).
-  Line* next() const { return fwd_; }
-  Line* prev() const { return bwd_; }
+  Line* next() const;
+  Line* prev() const;
 
  private:
   friend struct LineAccess;
-  Line* fwd_;
-  Line* bwd_;
-  int32_t capacity_;  // text bytes allocated after the record
-  int32_t used_;      // text bytes in use, 0 <= used <= capacity
+  uint32_t word_;
 };
+
+namespace line_detail {
+
+inline constexpr uint32_t OWN = 1u << 31;     // a line with its own allocation
+inline constexpr uint32_t LINKED = 1u << 30;  // an arena line whose links are kept apart
+inline constexpr uint32_t START = LINKED - 1; // an arena line: offset of its text
+inline constexpr std::size_t ARENA_BYTES = std::size_t{1} << 20;
+
+// A line with its own allocation; the text follows the record.
+struct OwnLine {
+  Line line;
+  int32_t used;      // text bytes in use
+  int32_t capacity;  // text bytes allocated
+  Line* fwd;
+  Line* bwd;
+  char* chars() { return reinterpret_cast<char*>(this + 1); }
+};
+
+// The start of an arena; the slots end at its last byte, slot 0 last.
+struct ArenaHead {
+  uint32_t count;     // slots handed out
+  uint32_t live;      // of them, lines not yet freed
+  uint32_t text_end;  // offset just past the text of the last slot
+  uint32_t reserved;
+};
+
+inline bool is_own(const Line* l) { return *reinterpret_cast<const uint32_t*>(l) & OWN; }
+inline const OwnLine* own(const Line* l) { return reinterpret_cast<const OwnLine*>(l); }
+inline const ArenaHead* arena_of(const Line* l) {
+  return reinterpret_cast<const ArenaHead*>(reinterpret_cast<std::uintptr_t>(l) & ~(ARENA_BYTES - 1));
+}
+// Number of the slot of an arena line: slot 0 is the arena's last word.
+inline uint32_t slot_of(const Line* l) {
+  std::uintptr_t end = reinterpret_cast<std::uintptr_t>(arena_of(l)) + ARENA_BYTES;
+  return static_cast<uint32_t>((end - reinterpret_cast<std::uintptr_t>(l)) / sizeof(Line)) - 1;
+}
+inline uint32_t start_of(const Line* l) { return *reinterpret_cast<const uint32_t*>(l) & START; }
+// The links of an arena line that keeps them apart.
+Line* kept_next(const Line* l);
+Line* kept_prev(const Line* l);
+
+}  // namespace line_detail
+
+inline int32_t Line::length() const {
+  using namespace line_detail;
+  if (word_ & OWN) return own(this)->used;
+  const ArenaHead* a = arena_of(this);
+  uint32_t end = slot_of(this) + 1 < a->count ? start_of(this - 1) : a->text_end;
+  return static_cast<int32_t>(end - start_of(this));
+}
+
+inline const char* Line::text() const {
+  using namespace line_detail;
+  if (word_ & OWN) return reinterpret_cast<const char*>(own(this) + 1);
+  return reinterpret_cast<const char*>(arena_of(this)) + start_of(this);
+}
+
+inline Line* Line::next() const {
+  using namespace line_detail;
+  if (word_ & OWN) return own(this)->fwd;
+  if (word_ & LINKED) return kept_next(this);
+  return const_cast<Line*>(this - 1);  // the next slot of the arena
+}
+
+inline Line* Line::prev() const {
+  using namespace line_detail;
+  if (word_ & OWN) return own(this)->bwd;
+  if (word_ & LINKED) return kept_prev(this);
+  return const_cast<Line*>(this + 1);  // the previous slot of the arena
+}
 
 inline constexpr char LINE_END = '\r';
 
@@ -88,6 +174,14 @@ class LineRun {
   // Adds a line holding text at the end. false (with "%Out of memory")
   // when memory is short.
   bool add(std::string_view text);
+  // The same a piece at a time, so that text read from a file is copied
+  // once, straight into its place: append adds bytes to the line being
+  // made, end_line finishes it (an empty line when nothing was appended).
+  bool append(const char* bytes, std::size_t size);
+  bool end_line();
+  // How many bytes are still to come (the size of the file being read): a
+  // line too long for an arena then gets its room in one allocation.
+  void expect(uint64_t bytes) { expected_ = bytes; }
   long count() const { return count_; }
   Line* first() const { return first_; }
   // Puts the lines before `before`; the run is empty afterwards.
@@ -97,8 +191,22 @@ class LineRun {
   Line* take();
 
  private:
+  void push(Line* line);
+  bool to_own_line(std::size_t more);
+  bool to_new_arena(std::size_t more);
+  void leave_arena();
+
   Line* first_ = nullptr;
+  Line* last_ = nullptr;
   long count_ = 0;
+  uint64_t expected_ = 0;
+  uint64_t received_ = 0;
+  // The line being made: in the arena being filled, from pending_start, or
+  // (too long for an arena) in an allocation of its own.
+  line_detail::ArenaHead* arena_ = nullptr;
+  uint32_t pending_start_ = 0;
+  uint32_t pending_size_ = 0;
+  line_detail::OwnLine* pending_own_ = nullptr;
 };
 
 // Sets BF_CHANGED on the current buffer and the given redisplay bits
