@@ -195,6 +195,9 @@ bool LineRun::to_own_line(std::size_t more) {
   if (pending_size_)
     std::memcpy(pending_own_->chars(), reinterpret_cast<char*>(arena_) + pending_start_, pending_size_);
   pending_size_ = 0;
+  // An arena that holds no line yet goes at once: a file that is one long
+  // line is then held once, not once and a quarter.
+  if (arena_ && arena_->live == 0) leave_arena();
   return true;
 }
 
