@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -285,6 +286,31 @@ TEST_F(DisplayTest, CursorAtTheLastColumnScrollsTheWindow) {
   EXPECT_EQ(w->first_column, 1);
   EXPECT_EQ(cursor_col, 78);
   EXPECT_NE(row_text(22).find("[<1]"), std::string::npos);
+}
+
+// A line more than INT_MAX columns wide (tab stops 2^30 columns apart): the
+// cursor at its end scrolls the window past INT_MAX columns in one pass,
+// every column sum stays exact, and back at the start one pass returns it.
+TEST_F(DisplayTest, ColumnsBeyondIntMaxScrollTheWindowAndComeBack) {
+  const int saved_hardtab = hardtab;
+  hardtab = 1 << 30;
+  Window* w = show({"\t\t\tEND"});
+  w->dot_offset = 6;
+  const int64_t end = (int64_t{3} << 30) + 3;
+  EXPECT_EQ(column_of(w->dot_line, 6), end);
+  update_display(true);
+  EXPECT_EQ(cursor_col, 78);
+  EXPECT_EQ(w->first_column, end - 78);
+  EXPECT_GT(w->first_column, INT_MAX);
+  EXPECT_EQ(row_text(0), std::string(75, ' ') + "END  ");
+  EXPECT_NE(row_text(22).find("[<" + std::to_string(end - 78) + "]"), std::string::npos);
+  w->dot_offset = 0;
+  w->redisplay |= WF_MOVE;
+  update_display(true);
+  EXPECT_EQ(w->first_column, 0);
+  EXPECT_EQ(cursor_col, 0);
+  EXPECT_EQ(row_text(0), std::string(79, ' ') + "$");
+  hardtab = saved_hardtab;
 }
 
 TEST_F(DisplayTest, WithoutHscrollOnlyTheCurrentLineShifts) {

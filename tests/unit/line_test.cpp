@@ -697,9 +697,6 @@ TEST_F(LineTest, OverwriteTextSplitsAtCarriageReturns) {
 // has a use stamp, one entry at a time, then gives up; a buffer without a
 // stamp keeps its history.
 TEST_F(LineTest, AnImpossibleAllocationUsesUpUndoHistoryThenFails) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reports impossible allocations instead of failing them";
-#else
   current_window = w1;
   for (Buffer* b : {buf, hidden}) {
     current_buffer = b;
@@ -718,7 +715,6 @@ TEST_F(LineTest, AnImpossibleAllocationUsesUpUndoHistoryThenFails) {
   p = reclaiming_realloc(p, 64);
   ASSERT_NE(p, nullptr);
   reclaiming_free(p);
-#endif
 }
 
 // ---- commands built on motion and editing commands --------------------------
