@@ -286,6 +286,50 @@ TEST_F(LineTest, InsertAtAnotherWindowsDotLeavesThatDotAndMarksInFront) {
   EXPECT_EQ(w3->mark_offset[15], 9);
 }
 
+// A line moves to room half as large again each time it must grow, so n
+// characters typed into it move it O(log n) times (with room rounded to 16
+// bytes it would be n / 16); a long text, a yank and an overwritten string
+// go in a line's piece at a time: at most one move per piece, however long
+// they are.
+TEST_F(LineTest, LinesGrowGeometricallyAndLongTextGoesInAPieceAtATime) {
+  long before = line_growths;
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(insert_chars(1, 'a'), TRUE);
+  EXPECT_LE(line_growths - before, 25);  // 16 * 1.5^21 > 100000
+  ASSERT_EQ(line(0)->length(), 100000);
+
+  // A million bytes with one line break, in front of the typed text.
+  std::string text(1 << 20, 'b');
+  text[500000] = LINE_END;
+  place(w1, line(0), 0);
+  before = line_growths;
+  ASSERT_EQ(insert_text(text), TRUE);
+  EXPECT_LE(line_growths - before, 2);  // at most one move per piece
+  EXPECT_EQ(line(0)->length(), 500000);
+  EXPECT_EQ(line(1)->length(), (1 << 20) - 500001 + 100000);
+  EXPECT_EQ(w1->dot_line, line(1));
+  EXPECT_EQ(w1->dot_offset, (1 << 20) - 500001);
+
+  // A yank of two megabytes into the middle of that line.
+  kill_start();
+  for (int i = 0; i < (2 << 20); ++i) ASSERT_EQ(kill_insert(KILL_FORWARD, 'k'), TRUE);
+  place(w1, line(1), 10);
+  before = line_growths;
+  ASSERT_EQ(yank(FALSE, 1), TRUE);
+  EXPECT_LE(line_growths - before, 1);
+  EXPECT_EQ(yank_length, 2 << 20);
+  EXPECT_EQ(line(1)->length(), (1 << 20) - 500001 + 100000 + (2 << 20));
+  EXPECT_EQ(line(1)->view().substr(0, 12), "bbbbbbbbbbkk");
+  EXPECT_EQ(w1->dot_offset, 10 + (2 << 20));
+
+  // Overwriting a long run of characters: one deletion and one insertion.
+  place(w1, line(1), 0);
+  before = line_growths;
+  ASSERT_EQ(overwrite_text(std::string(300000, 'o')), TRUE);
+  EXPECT_LE(line_growths - before, 1);
+  EXPECT_EQ(line(1)->view().substr(299998, 4), "ookk");
+  kill_reset();
+}
+
 // A line of capacity 16 takes its 16th byte in place and is replaced by a
 // 32-byte copy at the 17th; every reference follows the new record.
 TEST_F(LineTest, GrowingPastCapacityReplacesTheLineAndMovesReferences) {
