@@ -9,6 +9,7 @@
 #include "core/editor.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/window.h"
 
 namespace {
@@ -99,17 +100,19 @@ int opening_fence(int c) {
 }
 
 // Looks backward from dot for the opening fence that matches the closing
-// fence c before it, skipping nested pairs. On success dot is on the match;
-// otherwise dot is wherever the search stopped.
-bool find_opening_fence(int c, int open) {
-  if (backward_character(FALSE, 1) != TRUE) return false;
+// fence c before it, skipping nested pairs; dot stays. The line of the
+// match, or nullptr when there is none.
+const Line* find_opening_fence(int c, int open) {
+  const Buffer* b = current_buffer;
+  Position p = dot_position();
+  if (!step_backward(p, b)) return nullptr;
   int depth = 1;
   for (;;) {
-    int ch = dot_char();
+    int ch = char_at(p);
     if (ch == c) ++depth;
     else if (ch == open) --depth;
-    if (depth == 0) return true;
-    if (backward_character(FALSE, 1) != TRUE) return false;  // start of buffer
+    if (depth == 0) return p.line;
+    if (!step_backward(p, b)) return nullptr;  // start of buffer
   }
 }
 
@@ -162,20 +165,12 @@ int c_close_brace(int n, int c) {
   if (!only_blanks_before_dot()) return insert_chars(n, c);
   const int open = opening_fence(c);
   if (!open) return FALSE;
-  Window* w = current_window;
-  Line* saved_line = w->dot_line;
-  const int32_t saved_offset = w->dot_offset;
-  const bool found = find_opening_fence(c, open);
-  int64_t target = 0;
-  if (found) {
-    const Line* match = w->dot_line;
+  const Line* match = find_opening_fence(c, open);
+  if (match) {
     int32_t offset = 0;
     while (offset < match->length() && is_blank(match->byte(offset))) ++offset;
-    target = column_of(match, offset);
+    if (indent_dot_to(column_of(match, offset)) != TRUE) return FALSE;
   }
-  w->dot_line = saved_line;
-  w->dot_offset = saved_offset;
-  if (found && indent_dot_to(target) != TRUE) return FALSE;
   return insert_chars(n, c);
 }
 

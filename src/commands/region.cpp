@@ -9,6 +9,7 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/screen_walk.h"
 #include "text/undo.h"
 #include "text/window.h"
@@ -38,22 +39,16 @@ bool ends_after_implicit_line_end(const Region& r) {
   return at_end && r.start_offset > 0;
 }
 
-// Walks the region one character at a time, a line end as 13.
+// Walks the region one character at a time, a line end as 13; it stops
+// early only at the end of the buffer.
 template <typename Visit>
 int walk_region(const Region& r, Visit&& visit) {
-  const Line* header = current_buffer->header;
-  const Line* line = r.start_line;
-  int32_t offset = r.start_offset;
-  for (int64_t i = 0; i < r.size && line != header; ++i) {
-    int status;
-    if (offset >= line->length()) {
-      status = visit(LINE_END);
-      line = line->next();
-      offset = 0;
-    } else {
-      status = visit(line->byte(offset++));
-    }
+  const Buffer* b = current_buffer;
+  Position p{r.start_line, r.start_offset};
+  for (int64_t i = 0; i < r.size && !at_end(p, b); ++i) {
+    int status = visit(char_at(p));
     if (status != TRUE) return status;
+    step_forward(p, b);
   }
   return TRUE;
 }
