@@ -55,13 +55,6 @@ int refuse_restricted() {
   return FALSE;
 }
 
-char* copy_bounded(char* dest, const char* source, std::size_t limit) {
-  std::size_t i = 0;
-  for (; i < limit && source[i]; ++i) dest[i] = source[i];
-  dest[i] = '\0';
-  return dest;
-}
-
 std::string bounded(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, limit));
 }

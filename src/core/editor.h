@@ -37,7 +37,7 @@ struct Buffer;
 enum BindingKind : int { BIND_NONE = 0, BIND_COMMAND = 1, BIND_MACRO = 2 };
 struct KeyBinding {
   int code = 0;
-  int kind = BIND_NONE;
+  BindingKind kind = BIND_NONE;
   CommandHandler command = nullptr;  // for BIND_COMMAND
   Buffer* macro = nullptr;           // for BIND_MACRO
 };
@@ -86,8 +86,5 @@ int request_exit(int v);
 // Guard: beep, "[That command is RESTRICTED]", FALSE.
 int refuse_restricted();
 
-// Copies at most limit bytes of source into dest and always terminates it;
-// dest needs limit + 1 bytes. Returns dest.
-char* copy_bounded(char* dest, const char* source, std::size_t limit);
 // The first limit bytes of text (all of it when shorter).
 std::string bounded(std::string_view text, std::size_t limit);

@@ -129,7 +129,7 @@ int kill_bytes(const Line* line, int32_t first, int32_t last, int direction) {
 }
 
 // Records an undo entry as if dot stood at offset of the dot line.
-void record_at(int32_t offset, int kind, int count, int c, std::string_view text = {}) {
+void record_at(int32_t offset, UndoKind kind, int count, int c, std::string_view text = {}) {
   int32_t saved = current_window->dot_offset;
   current_window->dot_offset = offset;
   record_undo(kind, count, c, text);

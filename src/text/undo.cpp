@@ -28,7 +28,7 @@ bool continues_insertion(const UndoEntry* e, int line, int offset) {
 
 }  // namespace
 
-void record_undo(int kind, int count, int c, std::string_view text) {
+void record_undo(UndoKind kind, int count, int c, std::string_view text) {
   if (!undoflag || undo_replaying || !current_buffer || !current_window) return;
   Buffer* b = current_buffer;
   UndoEntry* newest = b->undo_list;
@@ -208,7 +208,7 @@ namespace {
 // DSTR text of this length or more is cut to it and marked with "+".
 constexpr std::size_t DSTR_SHOWN = 19;
 
-constexpr const char* kind_name(int kind) {
+constexpr const char* kind_name(UndoKind kind) {
   switch (kind) {
     case UNDO_CMND: return "CMND";
     case UNDO_DELC: return "DELC";

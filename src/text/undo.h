@@ -24,7 +24,7 @@ enum UndoKind : int {
 
 struct UndoEntry {
   UndoEntry* chain;  // next older entry
-  int kind;
+  UndoKind kind;
   int line;    // 1-based line number of dot when recorded
   int offset;  // dot offset then
   int count;
@@ -42,16 +42,15 @@ extern int undo_replaying;
 // INSC whose text ends exactly at dot. When the entry cannot be allocated the
 // buffer's whole history is freed: the change about to be made could not be
 // undone, and older entries would then be replayed at the wrong place.
-void record_undo(int kind, int count, int c, std::string_view text = {});
+void record_undo(UndoKind kind, int count, int c, std::string_view text = {});
 // Removes the newest entry of the current buffer (a recording that must be
 // taken back because its change failed).
 void drop_newest_undo();
 void free_undo_list(Buffer* b);
 // Frees b's history because its text changed in a way the history does not
-// describe (a change recorded nothing, or lines were renumbered: narrowing,
-// widening, trim-region, lines linked in by file reading), so that undo never
-// replays an entry at the wrong place. Same as free_undo_list, and it also
-// drops the line numbers remembered for b.
+// describe (lines were renumbered: narrowing and widening), so that undo
+// never replays an entry at the wrong place. Same as free_undo_list, and it
+// also drops the line numbers remembered for b.
 void forget_undo_history(Buffer* b);
 // Frees b's oldest entry (the last of its list). false when b has none.
 bool free_oldest_undo(Buffer* b);

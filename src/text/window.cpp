@@ -82,15 +82,6 @@ Line* line_forward(const Buffer* b, Line* line, int n) {
   return line;
 }
 
-int lines_between(const Buffer* b, const Line* from, const Line* to) {
-  int count = 0;
-  for (const Line* l = from; l != to; l = l->next()) {
-    if (l == b->header) return -1;
-    ++count;
-  }
-  return count;
-}
-
 int window_dot_row() {
   return ring_distance(current_window->top_line, current_window->dot_line) + 1;
 }

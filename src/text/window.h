@@ -60,9 +60,6 @@ extern Window* saved_window;
 // never past b's header going forward, never before b's first text line
 // going back.
 Line* line_forward(const Buffer* b, Line* line, int n);
-// Number of lines from `from` forward to `to`, or -1 when `to` is not met
-// before b's header (the header itself is met and counted).
-int lines_between(const Buffer* b, const Line* from, const Line* to);
 
 // 1-based row of dot in the current window: lines from top_line to dot_line
 // (walking round through the header if need be), plus 1 ($cwline).

@@ -54,24 +54,12 @@ class DisplayTest : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
-    saved_can_reverse_ = can_reverse;
-    saved_can_erase_eol_ = can_erase_eol;
     can_reverse = 1;
     can_erase_eol = 1;
     resize_display(24, 80);
     window_list = screen_list->first_window;
   }
-  void TearDown() override {
-    can_reverse = saved_can_reverse_;
-    can_erase_eol = saved_can_erase_eol_;
-    sscroll = FALSE;
-    hscroll = TRUE;
-    hjump = 1;
-    posflag = FALSE;
-    disphigh = FALSE;
-    popwait = TRUE;
-    EditorFixture::TearDown();
-  }
+  void TearDown() override { EditorFixture::TearDown(); }
 
   // Fills main with lines and puts the window's top and dot on line `dot`.
   Window* show(std::initializer_list<std::string_view> lines, int dot = 0) {
@@ -85,10 +73,6 @@ class DisplayTest : public EditorFixture {
   }
 
   ScriptedKeys keys_;
-
- private:
-  int saved_can_reverse_ = 0;
-  int saved_can_erase_eol_ = 1;
 };
 
 // ---- mode lines --------------------------------------------------------------
@@ -292,7 +276,6 @@ TEST_F(DisplayTest, CursorAtTheLastColumnScrollsTheWindow) {
 // cursor at its end scrolls the window past INT_MAX columns in one pass,
 // every column sum stays exact, and back at the start one pass returns it.
 TEST_F(DisplayTest, ColumnsBeyondIntMaxScrollTheWindowAndComeBack) {
-  const int saved_hardtab = hardtab;
   hardtab = 1 << 30;
   Window* w = show({"\t\t\tEND"});
   w->dot_offset = 6;
@@ -310,7 +293,6 @@ TEST_F(DisplayTest, ColumnsBeyondIntMaxScrollTheWindowAndComeBack) {
   EXPECT_EQ(w->first_column, 0);
   EXPECT_EQ(cursor_col, 0);
   EXPECT_EQ(row_text(0), std::string(79, ' ') + "$");
-  hardtab = saved_hardtab;
 }
 
 TEST_F(DisplayTest, WithoutHscrollOnlyTheCurrentLineShifts) {

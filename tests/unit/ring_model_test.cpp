@@ -30,10 +30,8 @@ class RingModelTest : public EditorFixture {
     EditorFixture::SetUp();
     dir_ = make_temp_dir("tavik-ring");
     ASSERT_FALSE(dir_.empty());
-    saved_undoflag_ = undoflag;
   }
   void TearDown() override {
-    undoflag = saved_undoflag_;
     EditorFixture::TearDown();
     std::filesystem::remove_all(dir_);
   }
@@ -41,7 +39,6 @@ class RingModelTest : public EditorFixture {
   std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
   std::filesystem::path dir_;
-  int saved_undoflag_ = 0;
 };
 
 // The text as one string, a line end between lines as LINE_END.
