@@ -3,6 +3,8 @@
 // deleting and cycling screens.
 #include "commands/screen_commands.h"
 
+#include <string>
+
 #include "commands/window_commands.h"
 #include "core/editor.h"
 #include "core/prompt.h"
@@ -15,8 +17,6 @@
 #include "text/window.h"
 
 namespace {
-
-constexpr std::size_t SCREEN_NAME_MAX = 128;
 
 // The window being left keeps its place on the terminal (another screen may
 // not cover it), so its mode line is drawn there as that of a window that is
@@ -75,8 +75,9 @@ void repaint_screens(Screen* s) {
   update_display(true);
 }
 
-int find_screen_named(std::string_view name) {
-  name = name.substr(0, SCREEN_NAME_MAX);
+int find_screen_named(std::string_view name_view) {
+  if (screen_name_too_long(name_view)) return FALSE;
+  const std::string name(name_view);
   Screen* s = find_screen_by_name(name);
   if (!s) {
     current_buffer->dot_line = current_window->dot_line;
@@ -88,7 +89,8 @@ int find_screen_named(std::string_view name) {
 }
 
 int delete_screen_named(std::string_view name) {
-  Screen* s = find_screen_by_name(name.substr(0, SCREEN_NAME_MAX));
+  if (screen_name_too_long(name)) return FALSE;
+  Screen* s = find_screen_by_name(name);
   if (!s) {
     message("[No such screen]");
     return FALSE;

@@ -16,7 +16,9 @@ void repaint_screens(Screen* s);
 // The core of find-screen with the name already read: the screen of that
 // name, or a new one showing the current buffer (which first takes the
 // current window's dot), is selected with announcement. FALSE without a
-// message when the new screen cannot be allocated.
+// message when the new screen cannot be allocated. This and
+// delete_screen_named refuse a name longer than SCREEN_NAME_MAX with "Screen
+// name too long".
 int find_screen_named(std::string_view name);
 // The core of delete-screen: "[No such screen]" or "%Can't delete current
 // screen" and FALSE; otherwise the screen and its windows are freed (each

@@ -86,5 +86,10 @@ int request_exit(int v);
 // Guard: beep, "[That command is RESTRICTED]", FALSE.
 int refuse_restricted();
 
+// Restricted mode lets the user save only the files named on the command
+// line: those names are allowed here at start-up, and save-file refuses
+// any other name a buffer may have come to carry.
+void allow_restricted_write(std::string_view file_name);
+bool restricted_write_allowed(std::string_view file_name);
 // The first limit bytes of text (all of it when shorter).
 std::string bounded(std::string_view text, std::size_t limit);

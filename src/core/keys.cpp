@@ -189,15 +189,12 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 namespace {
 
 // Each goes from here when its command is built.
-constexpr std::array<std::string_view, 29> unbuilt = {
-    "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words",
-    "delete-next-word", "delete-previous-word", "display", "execute-command-line",
-    "execute-file", "execute-procedure", "execute-program", "fill-paragraph",
-    "filter-buffer", "hunt-backward", "hunt-forward", "i-shell",
-    "incremental-search", "kill-paragraph", "next-word", "pipe-command",
-    "previous-word", "query-replace-string", "replace-string", "reverse-incremental-search",
-    "search-forward", "search-reverse", "set", "set-encryption-key",
-    "shell-command",
+constexpr std::array<std::string_view, 23> unbuilt = {
+    "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
+    "delete-previous-word", "display", "execute-command-line", "execute-file", "execute-procedure",
+    "fill-paragraph", "hunt-backward", "hunt-forward", "incremental-search", "kill-paragraph",
+    "next-word", "previous-word", "query-replace-string", "replace-string",
+    "reverse-incremental-search", "search-forward", "search-reverse", "set",
 };
 
 }  // namespace
@@ -379,7 +376,8 @@ int bind_to_key(int, int) {
 
 int macro_to_key(int, int) {
   std::string name;
-  int status = read_reply(": macro-to-key ", name, 127);
+  // The name goes in brackets: at most a buffer name less two characters.
+  int status = read_bounded_reply(": macro-to-key ", name, BUFFER_NAME_MAX - 2, "Buffer name too long");
   if (status != TRUE) return status;
   Buffer* macro = find_buffer("[" + name + "]", false, 0);
   if (!macro) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "core/editor.h"
 #include "display/message.h"
+#include "files/crypt.h"
 #include "text/line.h"
 
 int ssave = TRUE;
@@ -178,6 +180,20 @@ bool put_bytes(const char* data, std::size_t size) {
   }
   std::memcpy(chunk.get() + out_used, data, size);
   out_used += size;
+  return true;
+}
+
+// The bytes enciphered on their way out; the caller's text is not changed.
+// The line end that follows is never enciphered.
+bool put_enciphered(std::string_view text) {
+  char scratch[256];
+  while (!text.empty()) {
+    std::size_t n = std::min(text.size(), sizeof scratch);
+    std::memcpy(scratch, text.data(), n);
+    crypt_text(scratch, n);
+    if (!put_bytes(scratch, n)) return false;
+    text.remove_prefix(n);
+  }
   return true;
 }
 
@@ -346,7 +362,7 @@ int file_get_line(int32_t& length) {
   if (status != FILE_OK) return status;
   file_line_buffer[count] = '\0';
   length = static_cast<int32_t>(count);
-  // Deciphering of CRYPT buffers goes here (the cipher is not built yet).
+  if (crypt_active) crypt_text(file_line_buffer, static_cast<std::size_t>(count));
   return FILE_OK;
 }
 
@@ -364,13 +380,22 @@ int file_read_lines(LineRun& run, int64_t byte_limit, long& lines, int64_t& byte
             over = true;
             return false;
           }
-          return run.append(piece, size);
+          if (!crypt_active) return run.append(piece, size);
+          // Deciphered on the way in: the cipher runs on from piece to piece.
+          char scratch[256];
+          for (std::size_t done = 0; done < size;) {
+            std::size_t n = std::min(size - done, sizeof scratch);
+            std::memcpy(scratch, piece + done, n);
+            crypt_text(scratch, n);
+            if (!run.append(scratch, n)) return false;
+            done += n;
+          }
+          return true;
         },
         count);
     if (status == FILE_OK && bytes + count + 1 > byte_limit) over = true;
     if (over) return FILE_NO_MEMORY;
     if (status != FILE_OK) return status;
-    // Deciphering of CRYPT buffers goes here (the cipher is not built yet).
     if (!run.end_line()) return FILE_NO_MEMORY;
     ++lines;
     bytes += count + 1;
@@ -452,13 +477,13 @@ const std::string& replacement_name() { return temp_name; }
 
 int file_put_line(std::string_view text, bool terminate) {
   if (current_fd < 0 || !writing) return write_failed(EBADF);
-  // Enciphering of CRYPT buffers goes here (the cipher is not built yet).
-  bool ok = put_bytes(text.data(), text.size());
+  bool ok = crypt_active ? put_enciphered(text) : put_bytes(text.data(), text.size());
   if (ok && terminate) ok = put_bytes(write_line_end.data(), write_line_end.size());
   return ok ? FILE_OK : write_failed(write_errno);
 }
 
 int file_close() {
+  release_spare_arenas();
   if (current_fd < 0) {
     release_line_buffer();
     return FILE_OK;

@@ -296,12 +296,17 @@ std::string& reverse_string(std::string& s) {
   return s;
 }
 
-int rename_current_buffer(std::string_view name) {
-  name = name.substr(0, BUFFER_NAME_MAX);
+int rename_current_buffer(std::string_view name_view) {
+  if (name_view.size() > BUFFER_NAME_MAX) {
+    report("Buffer name too long");
+    return FALSE;
+  }
+  // A copy first: the name may be a view of the buffer's own name.
+  std::string name(name_view);
   if (name.empty()) return FALSE;
   for (const Buffer* b = buffer_list; b; b = b->chain)
     if (b != current_buffer && b->buffer_name == name) return FALSE;
-  current_buffer->buffer_name = std::string(name);
+  current_buffer->buffer_name = std::move(name);
   mark_mode_lines();
   return TRUE;
 }

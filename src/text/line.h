@@ -277,6 +277,11 @@ int append_line(Buffer* b, std::string_view text);
 // Bytes the line can hold before it must move to a larger allocation (for
 // tests).
 int32_t line_capacity(const Line* line);
+// Arenas emptied by freeing their lines are kept (up to 128 MiB) for the
+// lines of the next file read; this gives back those that are left.
+void release_spare_arenas();
+// Arenas kept so (for tests).
+std::size_t spare_arena_count();
 // Times a line moved to a larger allocation to make room (for tests: a line
 // grows geometrically, so n insertions move it O(log n) times).
 extern long line_growths;

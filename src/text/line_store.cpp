@@ -78,15 +78,29 @@ void set_prev(Line* b, Line* a) {
   keep_links(b).bwd = a;
 }
 
+// Emptied arenas kept for the next read: a file read over the text it
+// replaces (read-file, filter-buffer) then reuses that memory instead of
+// giving it back to the system and faulting it in again. release_spare_arenas
+// gives them back (the file layer does when it closes a file).
+constexpr std::size_t SPARE_ARENAS_MAX = 128;  // 128 MiB
+void* spare_arenas[SPARE_ARENAS_MAX];
+std::size_t spare_count = 0;
+
 ArenaHead* new_arena() {
-  void* memory = std::aligned_alloc(ARENA_BYTES, ARENA_BYTES);
+  void* memory = spare_count > 0 ? spare_arenas[--spare_count] : std::aligned_alloc(ARENA_BYTES, ARENA_BYTES);
   if (!memory) return nullptr;
   auto* a = new (memory) ArenaHead{};
   a->text_end = sizeof(ArenaHead);
   return a;
 }
 
-void free_arena(ArenaHead* a) { std::free(a); }
+void free_arena(ArenaHead* a) {
+  if (spare_count < SPARE_ARENAS_MAX) {
+    spare_arenas[spare_count++] = a;
+    return;
+  }
+  std::free(a);
+}
 
 }  // namespace
 
@@ -318,3 +332,9 @@ Line* LineRun::take() {
 }
 
 int32_t line_capacity(const Line* line) { return LA::capacity(line); }
+
+void release_spare_arenas() {
+  while (spare_count > 0) std::free(spare_arenas[--spare_count]);
+}
+
+std::size_t spare_arena_count() { return spare_count; }

@@ -14,7 +14,6 @@ Screen* screen_list = nullptr;
 
 namespace {
 
-constexpr std::size_t SCREEN_NAME_MAX = 128;
 constexpr std::size_t LIST_NAME_COLUMNS = 15;
 constexpr std::size_t LIST_LINE_MAX = 78;
 
@@ -150,13 +149,21 @@ void delete_screen_record(Screen* s) {
   destroy_screen(s);
 }
 
-int rename_current_screen(std::string_view name) {
-  name = name.substr(0, SCREEN_NAME_MAX);
+bool screen_name_too_long(std::string_view name) {
+  if (name.size() <= SCREEN_NAME_MAX) return false;
+  report("Screen name too long");
+  return true;
+}
+
+int rename_current_screen(std::string_view name_view) {
+  if (screen_name_too_long(name_view)) return FALSE;
+  // A copy first: the name may be a view of a screen's own name.
+  std::string name(name_view);
   if (find_screen_by_name(name)) {
     report("[Screen name already in use]");
     return FALSE;
   }
-  screen_list->screen_name = std::string(name);
+  screen_list->screen_name = std::move(name);
   return TRUE;
 }
 

@@ -20,6 +20,11 @@ struct Screen {
   int cols = 0;
 };
 
+// Longest screen name; a longer one is refused ("Screen name too long").
+inline constexpr std::size_t SCREEN_NAME_MAX = 128;
+// "Screen name too long" and true for a name longer than SCREEN_NAME_MAX.
+bool screen_name_too_long(std::string_view name);
+
 // First screen = the current screen.
 extern Screen* screen_list;
 

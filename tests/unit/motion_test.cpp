@@ -313,10 +313,4 @@ TEST_F(ParagraphTest, FormatterLinesEndParagraphs) {
   EXPECT_EQ(dot_offset(), 0);
 }
 
-}  // namespace#include "commands/buffer_commands.h"
-#include "commands/kill_commands.h"
-#include "commands/named_commands.h"
-#include "commands/screen_commands.h"
-#include "commands/undo_commands.h"
-#include "commands/window_commands.h"
-
+}  // namespace

@@ -345,10 +345,4 @@ TEST_F(RegionTest, UndoAfterWideningNeverTouchesTheWrongLine) {
   EXPECT_EQ(text(), (Lines{"a", "b", "xc", "d"}));
 }
 
-}  // namespace#include "commands/buffer_commands.h"
-#include "commands/kill_commands.h"
-#include "commands/named_commands.h"
-#include "commands/screen_commands.h"
-#include "commands/undo_commands.h"
-#include "commands/window_commands.h"
-
+}  // namespace

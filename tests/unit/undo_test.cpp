@@ -378,10 +378,4 @@ TEST_F(UndoTest, LineNumbersFollowTheCurrentBuffer) {
   EXPECT_EQ(dot_line_number(), 3);
 }
 
-}  // namespace#include "commands/buffer_commands.h"
-#include "commands/kill_commands.h"
-#include "commands/named_commands.h"
-#include "commands/screen_commands.h"
-#include "commands/undo_commands.h"
-#include "commands/window_commands.h"
-
+}  // namespace

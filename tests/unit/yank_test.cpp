@@ -275,10 +275,4 @@ TEST_F(YankTest, YankedLinesGoThroughTheUndoHistory) {
   EXPECT_EQ(text(), (Lines{"ab", "cd"}));
 }
 
-}  // namespace#include "commands/buffer_commands.h"
-#include "commands/kill_commands.h"
-#include "commands/named_commands.h"
-#include "commands/screen_commands.h"
-#include "commands/undo_commands.h"
-#include "commands/window_commands.h"
-
+}  // namespace
