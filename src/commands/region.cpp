@@ -9,6 +9,7 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
+#include "text/line_numbers.h"
 #include "text/position.h"
 #include "text/screen_walk.h"
 #include "text/undo.h"
@@ -268,6 +269,9 @@ int narrow_to_region(int, int) {
   Line* first = r.start_line;
   w->dot_line = first;
   reset_windows_to_top(first);
+  // Positions in the whole text (the edit journal's) count the lines cut off
+  // above.
+  b->narrowed_above = line_number(b, first) - 1;
   if (first != header->next()) {
     b->narrow_top = header->next();
     splice_out(header->next(), first->prev());
@@ -313,6 +317,7 @@ int widen_from_region(int, int) {
     if (v->shown_buffer == b) v->redisplay |= WF_HARD | WF_MODE;
   });
   forget_undo_history(b);
+  b->narrowed_above = 0;
   b->buffer_flags &= ~BF_NARROWED;
   message("[Buffer is widened]");
   return TRUE;

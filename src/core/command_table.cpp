@@ -19,6 +19,7 @@
 #include "display/display.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
+#include "files/recovery.h"
 #include "files/shell.h"
 #include "macro/command_line.h"
 #include "text/buffer.h"
@@ -96,6 +97,7 @@ constexpr std::array commands = {
     CommandEntry{"kill-region", kill_region},
     CommandEntry{"kill-to-end-of-line", kill_to_end_of_line},
     CommandEntry{"list-buffers", list_buffers},
+    CommandEntry{"list-journals", list_journals},
     CommandEntry{"list-screens", list_screens},
     CommandEntry{"list-undos", list_undos},
     CommandEntry{"macro-to-key", macro_to_key},

@@ -2,12 +2,15 @@
 // loop until an exit request survives $exithook, then give the terminal back.
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/resize.h"
+#include "files/journal.h"
 #include "files/lock.h"
+#include "files/recovery.h"
 #include "text/buffer.h"
 
 namespace {
@@ -24,19 +27,33 @@ void run_until_exit() {
   }
 }
 
+// -l or -L: the journals left over are listed, and the editor does not start.
+bool lists_journals(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "-l" || std::string_view(argv[i]) == "-L") return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (lists_journals(argc, argv)) {
+    print_journal_list();
+    return 0;
+  }
   install_window_size_signal();
   init_case_tables();
   init_default_bindings();
   // A start-up that fails stops at once: no start-up file, no edit loop and
   // no exit hook that could keep the editor running.
   if (start_display() == TRUE && !exit_requested && init_editor("main") == TRUE) {
+    start_journaling();
     parse_command_line(argc, argv);
     run_until_exit();
   }
   exit_requested = 1;
+  // A normal exit: what was not saved was given up with the user's leave.
+  remove_all_journals();
   // The locks go only now that the exit has survived $exithook.
   bool unlocked = unlock_all() == TRUE;
   stop_display();

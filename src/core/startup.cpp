@@ -11,6 +11,7 @@
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/names.h"
+#include "files/recovery.h"
 #include "macro/values.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -44,6 +45,7 @@ struct StartupState {
   std::string key;  // the -k key as typed; wiped when start-up is done
   bool goto_set = false;
   bool search_set = false;
+  bool recover = false;  // -R: offer every journal left over
   int goto_line = 1;
   int goto_char = 1;
   Buffer* first = nullptr;
@@ -172,6 +174,9 @@ void parse_command_line(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'k' || arg[1] == 'K')) {
       take_key(state, argv[i]);
+    } else if (arg == "-R") {
+      // Recovery; -r alone is restricted mode.
+      state.recover = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       handle_option(state, arg.substr(1), i + 1 < argc);
     } else if (arg.size() > 1 && arg[0] == '@') {
@@ -196,7 +201,9 @@ void parse_command_line(int argc, char** argv) {
   } else {
     main_buffer->modes |= global_modes;
   }
-  if (go_to_start_position(state) || state.notice.empty()) return;
-  update_display(true);
-  message_forced(state.notice);
+  if (!go_to_start_position(state) && !state.notice.empty()) {
+    update_display(true);
+    message_forced(state.notice);
+  }
+  if (state.recover) recover_journals();
 }

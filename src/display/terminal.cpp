@@ -30,6 +30,8 @@ int term_output_fd = 1;
 std::string os;
 void (*read_interrupted_hook)() = nullptr;
 void (*fatal_signal_cleanup)() = nullptr;
+void (*emergency_flush)() = nullptr;
+KeyWaitHooks key_wait_hooks;
 
 namespace {
 
@@ -130,6 +132,7 @@ void restore_at_exit() { restore_raw_terminal(); }
 
 // Fatal signals: put the terminal back, then die by the same signal.
 void on_fatal_signal(int signal_number) {
+  if (emergency_flush) emergency_flush();
   if (fatal_signal_cleanup) fatal_signal_cleanup();
   if (output_fill > 0) write_all(term_output_fd, output_buffer, output_fill);
   output_fill = 0;
@@ -150,6 +153,7 @@ void install_fatal_signal_handlers() {
 
 // The terminal went away: nothing more can be read or shown.
 [[noreturn]] void lost_terminal() {
+  if (emergency_flush) emergency_flush();
   restore_raw_terminal();
   std::exit(1);
 }
@@ -183,12 +187,24 @@ bool wait_readable(int timeout_ms) {
   }
 }
 
+long monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// When the last byte came from the terminal (the start, before any).
+long last_byte_ms = monotonic_ms();
+
 // One byte of a terminal that poll reported readable (or that blocks).
 int read_one_byte() {
   for (;;) {
     unsigned char c;
     ssize_t n = ::read(term_input_fd, &c, 1);
-    if (n == 1) return c;
+    if (n == 1) {
+      last_byte_ms = monotonic_ms();
+      return c;
+    }
     if (n == 0) lost_terminal();  // end of file: the terminal hung up
     if (errno == EINTR) {
       if (winch_pending && read_interrupted_hook) read_interrupted_hook();
@@ -440,6 +456,10 @@ void put_cap(const char* cap) {
 }
 
 int read_byte_blocking() {
+  if (key_wait_hooks.before && !wait_readable(0)) {
+    int quiet = key_wait_hooks.before(monotonic_ms() - last_byte_ms);
+    if (quiet >= 0 && !wait_readable(quiet) && key_wait_hooks.idle) key_wait_hooks.idle();
+  }
   wait_readable(-1);
   return read_one_byte();
 }

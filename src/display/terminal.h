@@ -62,6 +62,23 @@ extern std::string os;  // $os, "UNIX" once raw mode was set
 // a signal routine may be made. The file locks install theirs.
 extern void (*fatal_signal_cleanup)();
 
+// Called first when the editor dies without a normal exit (a fatal signal,
+// the terminal gone), before anything else: writes out what must survive
+// (the edit journal). Only calls that are safe in a signal routine may be
+// made.
+extern void (*emergency_flush)();
+
+// Work done around the waits for a key (the edit journal's). before runs
+// before a wait that may block, but not while input is waiting (a burst of
+// typed or pasted keys waits for nothing), with the milliseconds since the
+// last byte was read; it returns after how many milliseconds of quiet idle
+// is to run, or -1 for none.
+struct KeyWaitHooks {
+  int (*before)(long busy_ms) = nullptr;
+  void (*idle)() = nullptr;
+};
+extern KeyWaitHooks key_wait_hooks;
+
 // Beeps through the driver (a no-op before the terminal is open).
 void term_beep();
 

@@ -24,8 +24,10 @@
 #include "files/crypt.h"
 #include "files/directory.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/lock.h"
 #include "files/names.h"
+#include "files/recovery.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
@@ -303,6 +305,7 @@ int read_in(std::string_view file_name_view, bool lock) {
   Buffer* b = current_buffer;
   int status = clear_buffer(b);
   if (status != TRUE) return status;
+  drop_journal(b);  // its changes are discarded
   b->buffer_flags &= ~(BF_INVISIBLE | BF_CHANGED | BF_TRUNCATED);
   b->file_name = file_name;
   b->crlf = b->cr_only = b->unended_last = false;
@@ -353,6 +356,9 @@ int read_in(std::string_view file_name_view, bool lock) {
   } else if (locked == FALSE && opened && !(b->modes & MD_VIEW)) {
     show_lock_failure();  // the count message hid it; it matters while editing
   }
+  bool whole = opened ? r.status == FILE_EOF : file_missing();
+  journal_file_read(b, whole);
+  if (whole) offer_recovery(b);
   return opened && r.status != FILE_ERROR ? TRUE : FALSE;
 }
 
@@ -387,6 +393,8 @@ int insert_file_text(std::string_view file_name_view) {
   const std::string file_name(file_name_view);
   Buffer* b = current_buffer;
   Window* w = current_window;
+  // A journal made for these lines starts from the text before them.
+  if (file_exists(file_name)) journal_prepare(b);
   b->buffer_flags |= BF_CHANGED;
   b->buffer_flags &= ~BF_INVISIBLE;
   if (file_open_read(file_name) != FILE_OK) {
@@ -429,6 +437,7 @@ int insert_file_text(std::string_view file_name_view) {
     w->dot_offset = 0;
     record_undo(UNDO_ISTR, static_cast<int>(r.bytes), 0);
     mark_buffer_changed(WF_HARD);
+    journal_lines_inserted(b, first, r.lines);
   }
   message("%s", count_message(r.status, "Inserted", r.lines).c_str());
   if (r.status == FILE_ERROR || r.status == FILE_NO_MEMORY) b->buffer_flags |= BF_TRUNCATED;
@@ -558,6 +567,7 @@ int write_file(int, int) {
   if (status == TRUE) b->file_name = *name;
   if (status == TRUE || as_known) note_written(b);
   if (status == TRUE) mark_written(b);
+  if (status == TRUE) journal_saved(b);
   return status;
 }
 
@@ -599,6 +609,7 @@ int save_file(int, int) {
   // another program's change is still there to be asked about.
   if (status == TRUE || as_known) note_written(b);
   if (status == TRUE) mark_written(b);
+  if (status == TRUE) journal_saved(b);
   return status;
 }
 

@@ -386,6 +386,7 @@ FileStamp stamp_of(std::string_view name, const struct stat& st) {
   s.inode = static_cast<uint64_t>(st.st_ino);
   s.mtime_seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
   s.mtime_nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  s.size = static_cast<int64_t>(st.st_size);
   return s;
 }
 

@@ -19,6 +19,7 @@
 #include "display/resize.h"
 #include "display/terminal.h"
 #include "files/file_commands.h"
+#include "files/journal.h"
 #include "files/lock.h"
 #include "text/buffer.h"
 #include "text/window.h"
@@ -231,7 +232,7 @@ int pipe_through(const std::string& command, std::string& failure) {
 // Writes b's text to a work file, runs the command on it and reads its
 // output back into b. The work files are gone when this returns; what to say
 // then is left in failure.
-int filter_through(Buffer* b, const std::string& command, std::string& failure) {
+int filter_through(Buffer* b, const std::string& command, std::string& failure, bool& replaced) {
   WorkFile input, output;
   if (!input.ok() || !output.ok()) {
     failure = work_file_error();
@@ -246,6 +247,7 @@ int filter_through(Buffer* b, const std::string& command, std::string& failure) 
   int status = run_shell_command(redirected(command, input.path(), output.path()));
   update_display(true);  // before the messages that follow
   if (status == TRUE) {
+    replaced = true;
     status = read_in(output.path(), false);
     if (status == TRUE) b->buffer_flags |= BF_CHANGED;
   }
@@ -284,9 +286,13 @@ int filter_buffer(int, int) {
   std::string file_name = b->file_name;
   FileStamp disk = b->disk;  // reading the output must not make the buffer forget its file
   std::string failure;
-  status = filter_through(b, command, failure);
+  // The journal stands aside while the output is read, and then keeps it.
+  Journal* journal = journal_detach(b);
+  bool replaced = false;
+  status = filter_through(b, command, failure, replaced);
   b->file_name = file_name;
   b->disk = disk;
+  journal_reattach(b, journal, replaced);
   mark_mode_lines();
   if (!failure.empty()) message("%s", failure.c_str());
   return status;

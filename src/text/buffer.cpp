@@ -47,6 +47,7 @@ void discard_text(Buffer* b) {
   release_run(b->narrow_bottom);
   b->narrow_top = nullptr;
   b->narrow_bottom = nullptr;
+  b->narrowed_above = 0;
   b->buffer_flags &= ~BF_NARROWED;
   b->dot_line = b->header;
   b->dot_offset = 0;

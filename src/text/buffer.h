@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+struct Journal;
 struct Line;
 struct UndoEntry;
 
@@ -41,6 +42,7 @@ struct FileStamp {
   uint64_t inode = 0;
   int64_t mtime_seconds = 0;
   int64_t mtime_nanoseconds = 0;
+  int64_t size = 0;
 };
 
 struct Buffer {
@@ -75,6 +77,15 @@ struct Buffer {
   FileStamp disk;             // its file as last read or written
   // The file the user let a save overwrite in place (asked once per file).
   std::string in_place_allowed;
+  // Lines cut off above the text by narrowing (0 when not narrowed), so
+  // that a line's number in the whole text is known while narrowed.
+  int narrowed_above = 0;
+  // The edit journal of the buffer's unsaved changes, owned by the layers
+  // above (files/journal.h); nullptr when there is none.
+  Journal* journal = nullptr;
+  // The text is its file's as last read whole or saved (disk tells which
+  // file); the edit journal clears it at every change.
+  bool text_is_file = false;
 };
 
 extern Buffer* buffer_list;

@@ -128,6 +128,13 @@ int kill_bytes(const Line* line, int32_t first, int32_t last, int direction) {
   }
 }
 
+// Tells the layers above about a change of the current buffer that is about
+// to be made (the edit journal keeps these).
+void note(TextChangeKind kind, const Line* line, int32_t offset, int32_t count = 0,
+          std::string_view bytes = {}, int fill = 0) {
+  text_services.text_changing(current_buffer, TextChange{kind, line, offset, count, bytes, fill});
+}
+
 // Records an undo entry as if dot stood at offset of the dot line.
 void record_at(int32_t offset, UndoKind kind, int count, int c, std::string_view text = {}) {
   int32_t saved = current_window->dot_offset;
@@ -151,6 +158,10 @@ int put_bytes(const char* bytes, int32_t n, int fill, Record&& record) {
     else
       std::memset(to, fill, static_cast<std::size_t>(n));
   };
+  auto note_insertion = [&](TextChangeKind kind, const Line* at) {
+    std::string_view text = bytes ? std::string_view(bytes, static_cast<std::size_t>(n)) : std::string_view();
+    note(kind, at, offset, n, text, fill);
+  };
   if (line == current_buffer->header) {
     if (offset != 0) {
       report("bug: linsert");
@@ -162,6 +173,7 @@ int put_bytes(const char* bytes, int32_t n, int fill, Record&& record) {
       return FALSE;
     }
     record();
+    note_insertion(TextChangeKind::ADD_LINE, line);
     copy_in(LA::chars(added));
     link_before(added, line);
     current_window->dot_line = added;
@@ -180,6 +192,7 @@ int put_bytes(const char* bytes, int32_t n, int fill, Record&& record) {
   Line* target = with_room(line, int64_t{line->length()} + n);
   if (!target) return FALSE;
   record();
+  note_insertion(TextChangeKind::INSERT, target);
   char* text = LA::chars(target);
   std::memmove(text + offset + n, text + offset, static_cast<std::size_t>(target->length() - offset));
   copy_in(text + offset);
@@ -240,6 +253,7 @@ int forward_delete(int64_t n, bool to_kill) {
     line = with_room(line, line->length());
     if (!line) return FALSE;
     record_undo(UNDO_DSTR, chunk, 0, std::string_view(line->text() + offset, chunk));
+    note(TextChangeKind::ERASE, line, offset, chunk);
     mark_buffer_changed(WF_EDIT);
     remove_bytes(line, offset, chunk);
     n -= chunk;
@@ -289,6 +303,7 @@ int backward_delete(int64_t n, bool to_kill) {
     line = with_room(line, line->length());
     if (!line) return FALSE;
     record_at(start, UNDO_DSTR, chunk, 0, std::string_view(line->text() + start, chunk));
+    note(TextChangeKind::ERASE, line, start, chunk);
     mark_buffer_changed(WF_EDIT);
     remove_bytes(line, start, chunk);
     n -= chunk;
@@ -536,6 +551,7 @@ int split_line() {
     }
   }
   record_undo(UNDO_INSC, 1, LINE_END);
+  note(TextChangeKind::SPLIT, line, offset);
   mark_buffer_changed(WF_HARD);
 
   char* text = LA::chars(line);
@@ -576,6 +592,7 @@ int join_line() {
     // Only an empty last line has something to remove: the line itself.
     if (line->length() == 0) {
       record_at(0, UNDO_DELC, 1, LINE_END);
+      note(TextChangeKind::JOIN, line, 0);
       line_free(line);
     }
     return TRUE;
@@ -601,6 +618,7 @@ int join_line() {
   }
   // The entry stands where the line end was, whatever the dot offset.
   record_at(line->length(), UNDO_DELC, 1, LINE_END);
+  note(TextChangeKind::JOIN, line, line->length());
   join_into(line, next);
   return TRUE;
 }
@@ -611,7 +629,9 @@ int replace_char(int c) {
   int32_t offset = current_window->dot_offset;
   if (line == current_buffer->header || offset >= line->length()) return FALSE;
   record_undo(UNDO_REPC, 1, line->byte(offset));
-  LA::chars(line)[offset] = static_cast<char>(c);
+  const char replacement = static_cast<char>(c);
+  note(TextChangeKind::REPLACE, line, offset, 1, std::string_view(&replacement, 1));
+  LA::chars(line)[offset] = replacement;
   return TRUE;
 }
 
@@ -664,6 +684,11 @@ int append_line(Buffer* b, std::string_view text) {
   }
   Line* line = line_alloc(static_cast<int32_t>(text.size()));
   if (!line) return FALSE;
+  // The list buffers this is for keep no journal; a buffer that does is
+  // told like any other change.
+  if (b->journal)
+    text_services.text_changing(
+        b, TextChange{TextChangeKind::ADD_LINE, b->header, 0, static_cast<int32_t>(text.size()), text});
   std::memcpy(LA::chars(line), text.data(), text.size());
   link_before(line, b->header);
   if (b->dot_line == b->header) b->dot_line = line;

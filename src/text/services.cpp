@@ -13,6 +13,7 @@ void no_hook(BufferHook) {}
 void nothing_to_forget(Buffer*) {}
 std::string plain_char(int c) { return std::string(1, static_cast<char>(c)); }
 ScreenArea standard_area() { return ScreenArea{}; }
+void no_change_noted(Buffer*, const TextChange&) {}
 
 }  // namespace
 
@@ -26,6 +27,7 @@ TextServices text_services = {
     .buffer_going = nothing_to_forget,
     .char_name = plain_char,
     .screen_area = standard_area,
+    .text_changing = no_change_noted,
 };
 
 int refuse_in_view_mode() {

@@ -6,10 +6,12 @@
 // does the harmless thing written beside it, so the model also runs alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 struct Buffer;
+struct Line;
 
 // The part of the terminal the windows of a screen tile: its origin, the
 // row of the message line and the number of columns.
@@ -22,6 +24,26 @@ struct ScreenArea {
 
 // The moments of switch_to_buffer at which the buffer hooks run.
 enum class BufferHook { LEAVING, ENTERED };
+
+// One change the primitives are about to make to a buffer's text, told
+// before the text changes (so the text is still as it was): the facts the
+// edit journal keeps. Every change of text goes through one of these kinds.
+enum class TextChangeKind : char {
+  INSERT,    // bytes (no line end among them) go in at (line, offset)
+  ADD_LINE,  // a new line holding bytes goes in before line (the header: at the end)
+  SPLIT,     // a line end goes in at (line, offset)
+  ERASE,     // count bytes of line go at offset (no line end among them)
+  JOIN,      // the line end of line goes (an empty last line goes whole)
+  REPLACE,   // the bytes at (line, offset) are overwritten by bytes
+};
+struct TextChange {
+  TextChangeKind kind;
+  const Line* line;
+  int32_t offset = 0;
+  int32_t count = 0;       // ERASE: bytes; INSERT and ADD_LINE without bytes: copies of fill
+  std::string_view bytes;  // INSERT, ADD_LINE, REPLACE
+  int fill = 0;            // the byte repeated count times when bytes is empty
+};
 
 struct TextServices {
   // Shows text on the message line, as it stands (no format directives).
@@ -46,6 +68,9 @@ struct TextServices {
   std::string (*char_name)(int c);
   // The terminal area new screens take. Alone: 24 rows of 80 columns.
   ScreenArea (*screen_area)();
+  // b's text is about to change so (b is current_buffer, but for
+  // append_line on a journaled buffer). Alone: nothing.
+  void (*text_changing)(Buffer* b, const TextChange& change);
 };
 
 extern TextServices text_services;

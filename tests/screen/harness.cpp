@@ -42,6 +42,7 @@ constexpr size_t OUTPUT_KEPT = 4 << 20;
 // Every test runs in HOME_PART under a new directory made from this.
 constexpr std::string_view ROOT_TEMPLATE = "/tmp/tavik-screen-XXXXXX";
 constexpr std::string_view HOME_PART = "/home";
+constexpr std::string_view STATE_PART = "/state";
 
 // Function-key letters of the key notation and the terminal capabilities
 // (terminfo names) that send them, in order of preference.
@@ -193,6 +194,7 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
   logs_ = root_ + "/logs";
   fs::create_directory(dir_);
   fs::create_directory(logs_);
+  state_dir_ = root_ + std::string(STATE_PART) + "/tavik";
   for (const auto& [name, content] : options.files) {
     fs::path path = fs::path(dir_) / name;
     fs::create_directories(path.parent_path());
@@ -239,12 +241,15 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
   for (char** e = environ; *e; ++e) {
     std::string_view v(*e);
     auto is = [&](std::string_view name) { return v.substr(0, name.size() + 1) == std::string(name) + "="; };
-    if (is("HOME") || is("TERM") || is("LINES") || is("COLUMNS") || is("PWD")) continue;
+    if (is("HOME") || is("TERM") || is("LINES") || is("COLUMNS") || is("PWD") || is("XDG_STATE_HOME")) continue;
     if (is("ASAN_OPTIONS")) { asan = std::string(v.substr(13)) + ":" + asan; continue; }
     if (is("UBSAN_OPTIONS")) { ubsan = std::string(v.substr(14)) + ":" + ubsan; continue; }
     env_text.emplace_back(v);
   }
   env_text.push_back("HOME=" + dir_);
+  // The editor's private state (kept copies, edit journals) goes beside the
+  // test's directory, not into it and never into the user's own.
+  env_text.push_back("XDG_STATE_HOME=" + root_ + std::string(STATE_PART));
   env_text.push_back("PWD=" + dir_);
   env_text.push_back("TERM=" + term_);
   env_text.push_back("ASAN_OPTIONS=" + asan);

@@ -160,6 +160,10 @@ class Session {
 
   // The test's directory (HOME and current directory of the program).
   const std::string& dir() const { return dir_; }
+  // The editor's private state directory: XDG_STATE_HOME is a directory
+  // beside the test's (unless Options::env changes it), and this is tavik
+  // in it.
+  const std::string& state_dir() const { return state_dir_; }
   std::string read_file(const std::string& name) const;
 
   // Faults found so far: a death by signal, sanitizer reports. The
@@ -179,6 +183,7 @@ class Session {
   int rows_;
   int cols_;
   std::string dir_;
+  std::string state_dir_;
   int master_ = -1;
   int slave_ = -1;
   int pid_ = -1;

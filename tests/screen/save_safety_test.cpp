@@ -50,6 +50,14 @@ std::set<std::string> names_in(const std::string& dir) {
   return names;
 }
 
+// The kept copies in the state directory: every name there but the edit
+// journals of unsaved changes, which live there too.
+std::set<std::string> kept_copies_in(const std::string& dir) {
+  std::set<std::string> names = names_in(dir);
+  std::erase_if(names, [](const std::string& n) { return n.size() > 8 && n.substr(n.size() - 8) == ".journal"; });
+  return names;
+}
+
 std::string contents_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -276,7 +284,7 @@ TEST_P(SaveSafety, KilledWhileOverwritingInPlaceKeepsTheOldText) {
   }
 
   std::string now = contents_of(document(*s));
-  std::set<std::string> kept = names_in(kept_dir(*s));
+  std::set<std::string> kept = kept_copies_in(kept_dir(*s));
   if (now != old) {
     // The file was being written (or is done): if it is not the new text
     // whole, the old text must be in the copy.
@@ -332,7 +340,7 @@ TEST(SaveSafetyFullDisk, LeavesTheFileAsItWas) {
   s.type("y");
   ASSERT_TRUE(s.wait_message("Cannot reserve space: No space left on device (file unchanged)")) << s.dump();
   EXPECT_TRUE(contents_of(seen) == old) << contents_of(seen).size() << " bytes";
-  EXPECT_EQ(names_in(kept_dir(s)), std::set<std::string>{});
+  EXPECT_EQ(kept_copies_in(kept_dir(s)), std::set<std::string>{});
   EXPECT_TRUE(s.wait_row(MODE_ROW, "*")) << s.dump();  // still changed
   s.keys("^X^C");
   ASSERT_TRUE(message_ends(s, "Leave anyway [y/n]?")) << s.dump();
