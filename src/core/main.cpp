@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   }
   exit_requested = 1;
   // A normal exit: what was not saved was given up with the user's leave.
-  remove_all_journals();
+  stop_journaling();
   // The locks go only now that the exit has survived $exithook.
   bool unlocked = unlock_all() == TRUE;
   stop_display();

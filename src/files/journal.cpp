@@ -515,11 +515,14 @@ void start_journaling() {
 
 bool journaling_started() { return started; }
 
-void remove_all_journals() {
+void stop_journaling() {
   for (Buffer* b = buffer_list; b; b = b->chain)
     if (b->journal) drop_journal(b);
   // Journals of buffers thrown away without a word (none in the editor).
   for_each_journal([](Journal* j) { close_journal(j, true); });
+  started = false;
+  key_wait_hooks = KeyWaitHooks{};
+  emergency_flush = nullptr;
 }
 
 void journal_change(Buffer* b, const TextChange& c) {

@@ -49,8 +49,9 @@ extern int journalflag;
 // waits and on a fatal signal.
 void start_journaling();
 bool journaling_started();
-// A normal exit: every journal of this editor goes, files and all.
-void remove_all_journals();
+// A normal exit: every journal of this editor goes, files and all, and no
+// more are written.
+void stop_journaling();
 
 // The text model's notice that b's text is about to change.
 void journal_change(Buffer* b, const TextChange& change);

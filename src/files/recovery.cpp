@@ -252,12 +252,11 @@ int insert_bytes(std::string_view bytes) {
 int replay_add_line(const jf::Step& s) {
   if (!go_to(s.line, 0)) return FALSE;
   Window* w = current_window;
-  Line* before = w->dot_line;
-  if (before != current_buffer->header || s.bytes.empty()) {
-    // A new line in front of a line: split at its start, then fill the new
-    // (empty) first half.
+  if (w->dot_line != current_buffer->header || s.bytes.empty()) {
+    // A new line in front of a line: split at its start (dot stays on the
+    // second half), then fill the new empty first half.
     if (split_line() != TRUE) return FALSE;
-    w->dot_line = before->prev();
+    w->dot_line = w->dot_line->prev();
     w->dot_offset = 0;
   }
   return insert_bytes(s.bytes);
