@@ -245,6 +245,7 @@ int tc_flush() {
     output_fill = 0;
     return 0;
   }
+  if (output_fill > 0 && key_wait_hooks.before_output) key_wait_hooks.before_output();
   bool ok = write_all(term_output_fd, output_buffer, static_cast<std::size_t>(output_fill));
   output_fill = 0;
   return ok ? 0 : 1;

@@ -72,10 +72,13 @@ extern void (*emergency_flush)();
 // before a wait that may block, but not while input is waiting (a burst of
 // typed or pasted keys waits for nothing), with the milliseconds since the
 // last byte was read; it returns after how many milliseconds of quiet idle
-// is to run, or -1 for none.
+// is to run, or -1 for none. before_output runs before output goes to the
+// terminal, so that what the screen shows is never ahead of what was
+// written out.
 struct KeyWaitHooks {
   int (*before)(long busy_ms) = nullptr;
   void (*idle)() = nullptr;
+  void (*before_output)() = nullptr;
 };
 extern KeyWaitHooks key_wait_hooks;
 

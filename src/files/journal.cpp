@@ -510,6 +510,7 @@ void start_journaling() {
   started = true;
   key_wait_hooks.before = journal_before_key_wait;
   key_wait_hooks.idle = journal_idle;
+  key_wait_hooks.before_output = write_out_journals;
   emergency_flush = flush_journals_in_emergency;
 }
 
@@ -649,6 +650,12 @@ int journal_before_key_wait(long busy_ms) {
     return static_cast<int>(JOURNAL_IDLE_MS - waited);
   }
   return static_cast<int>(JOURNAL_IDLE_MS);
+}
+
+void write_out_journals() {
+  for_each_journal([](Journal* j) {
+    if (j->pending_size.load() > 0) flush(j, buffer_of(j));
+  });
 }
 
 void journal_idle() {

@@ -14,8 +14,10 @@
 //   the file when the buffer's text was its file's (a file over a megabyte
 //   is copied once the editor is idle), else the whole text.
 // - Each change is encoded at once into memory; what has gathered goes to
-//   the file in one write before the editor next waits for a key (so a
-//   burst of typed or pasted keys costs one write), and is synced to disk
+//   the file in one write before the editor next waits for a key or shows
+//   the change on the screen, whichever comes first (a burst of typed or
+//   pasted keys, during which the screen waits, costs one write); it is
+//   synced to disk
 //   (fdatasync) once a second has passed since the first unsynced write,
 //   when the editor has been idle for a second, and before it reads a key
 //   after a command that took a second or more.
@@ -82,6 +84,10 @@ void journal_reattach(Buffer* b, Journal* held, bool text_replaced);
 // Returns after how many milliseconds of quiet journal_idle is wanted, or
 // -1 when nothing waits for it.
 int journal_before_key_wait(long busy_ms);
+// Before the screen changes: what each journal holds in memory is written
+// out (not synced), so that the screen never shows a change that a kill
+// would lose.
+void write_out_journals();
 // The editor is idle: copies of big files are made and everything is synced.
 void journal_idle();
 // Writes out and syncs every journal now.

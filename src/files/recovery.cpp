@@ -457,13 +457,14 @@ bool recover_buffer_journal(const jf::Contents& c, Outcome& out, std::string& wh
 
 void report_outcome(const LeftJournal& j, const Outcome& out, const std::string& old_path) {
   std::string name = out.target->buffer_name;
-  std::string text = "[Recovered " + std::to_string(out.applied) + (out.applied == 1 ? " change" : " changes");
-  if (out.applied < out.wanted)
-    text += " of " + std::to_string(out.wanted) + " (the rest does not fit the text)";
+  std::string count = std::to_string(out.applied) + (out.applied == 1 ? " change" : " changes");
+  if (out.applied < out.wanted) count += " of " + std::to_string(out.wanted);
+  std::string text;
   if ((j.header.flags & jf::HAS_FILE) && out.target->file_name.empty())
-    text += "; " + last_component(j.header.file_name) + " changed on disk since: they are in buffer " + name;
+    text = "[" + last_component(j.header.file_name) + " changed on disk: " + count + " recovered into " + name;
   else
-    text += " to " + name;
+    text = "[Recovered " + count + " to " + name;
+  if (out.applied < out.wanted) text += "; the rest does not fit the text";
   if (!old_path.empty()) text += "; journal kept as " + last_component(old_path);
   text += "]";
   message("%s", text.c_str());

@@ -311,7 +311,18 @@ void Session::reap(bool block) {
   }
 }
 
+void Session::hang_up() {
+  if (master_ < 0) return;
+  close(master_);
+  master_ = -1;
+}
+
 bool Session::pump(Millis wait) {
+  if (master_ < 0) {
+    // Hung up: only time passes.
+    if (wait > 0ms) poll(nullptr, 0, static_cast<int>(wait.count()));
+    return false;
+  }
   pollfd p{master_, POLLIN, 0};
   int ready = poll(&p, 1, static_cast<int>(wait.count()));
   if (ready <= 0 || !(p.revents & POLLIN)) return false;
@@ -328,6 +339,10 @@ bool Session::pump(Millis wait) {
 }
 
 void Session::raw(std::string_view bytes) {
+  if (master_ < 0) {
+    ADD_FAILURE() << "typing at a terminal that was hung up";
+    return;
+  }
   // Writes in pieces, reading output in between, so that neither side of
   // the pty can fill up and block the other.
   while (!bytes.empty()) {

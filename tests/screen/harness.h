@@ -145,6 +145,11 @@ class Session {
   // the emulator.
   void resize(int rows, int cols);
 
+  // Closes the terminal as closing its window does: the master side of the
+  // pty goes, and the kernel hangs up the program's terminal (SIGHUP).
+  // Nothing can be typed or read afterwards; the screen stays as last seen.
+  void hang_up();
+
   // Process state.
   bool running();
   // Exit status once exited; -1 while running or when killed by a signal.

@@ -1,0 +1,407 @@
+// The edit journal as a user meets it: an editor killed (kill -9, SIGTERM,
+// its terminal closed) after many edits, then started again on the file,
+// recovers exactly the text the buffer held; answering no keeps the journal
+// aside for -R; a file changed on disk meanwhile recovers into a new
+// buffer; a buffer without a file is found again; the list of journals in
+// the editor and on standard output; and no journal is left after a save
+// or a normal exit.
+#include "steps.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace screen {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A thousand edits typed at once take a while under a sanitizer.
+constexpr Millis LONG_WAIT = 60000ms;
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What XDG_STATE_HOME is for the editor of session s.
+std::string state_home(const Session& s) { return fs::path(s.state_dir()).parent_path().string(); }
+
+// The names in the private state directory of s that end with suffix.
+std::vector<std::string> state_files(const Session& s, const std::string& suffix) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(s.state_dir(), ec)) {
+    std::string name = e.path().filename().string();
+    if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name);
+  }
+  return names;
+}
+
+// Another editor on the first session's file "text" (by its absolute name)
+// with the same private state directory, as a user starting the editor
+// again would have; extra arguments go first.
+Options again(const Session& first, const std::string& term, std::vector<std::string> args = {}) {
+  Options o = on_term(term);
+  args.push_back(first.dir() + "/text");
+  o.args = args;
+  o.env = {"XDG_STATE_HOME=" + state_home(first)};
+  return o;
+}
+
+// Waits until the editor has taken every key typed so far: a key that shows
+// a message of its own (buffer-position) shows it. The position it tells
+// differs from the last time (the text changed in between), so an old
+// message is not taken for the new one.
+::testing::AssertionResult settled(Session& s) {
+  std::string before = s.message();
+  s.keys("^X=");
+  auto shown = [&] {
+    std::string m = s.message();
+    return m.find("Line ") != std::string::npos && m != before;
+  };
+  if (!s.wait_for(shown, LONG_WAIT))
+    return ::testing::AssertionFailure() << "the editor did not take ^X=\n" << s.dump();
+  return ::testing::AssertionSuccess();
+}
+
+// Kills the editor with sig and waits for it to die by it.
+::testing::AssertionResult killed_by(Session& s, int sig) {
+  if (kill(s.pid(), sig) != 0) return ::testing::AssertionFailure() << "kill: " << std::strerror(errno);
+  if (!s.wait_exit(LONG_WAIT)) return ::testing::AssertionFailure() << "still running\n" << s.dump();
+  if (s.term_signal() != sig)
+    return ::testing::AssertionFailure() << "ended by signal " << s.term_signal() << ", status " << s.exit_status();
+  std::string want = "program died by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")\n";
+  if (s.faults() != want) return ::testing::AssertionFailure() << s.faults();
+  s.expect_faults();
+  return ::testing::AssertionSuccess();
+}
+
+// The question a restarted editor asks, answered with answer.
+::testing::AssertionResult answer_recovery(Session& s, const std::string& answer) {
+  if (!s.wait_for(
+          [&] {
+            std::string m = s.message();
+            return m.find("Recover unsaved changes to ") != std::string::npos && m.find("[y/n]?") != std::string::npos;
+          },
+          LONG_WAIT))
+    return ::testing::AssertionFailure() << "no question\n" << s.dump();
+  if (s.message().rfind("[Journal of ", 0) != 0)
+    return ::testing::AssertionFailure() << "no time of the journal: " << s.message();
+  s.type(answer);
+  return ::testing::AssertionSuccess();
+}
+
+// Saves, waits for the message, and leaves; the terminal is as it was.
+::testing::AssertionResult save_and_leave(Session& s) {
+  s.keys("^X^S");
+  if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }, LONG_WAIT))
+    return ::testing::AssertionFailure() << "not saved\n" << s.dump();
+  s.keys("^X^C");
+  if (!s.wait_exit(LONG_WAIT)) return ::testing::AssertionFailure() << "did not exit\n" << s.dump();
+  if (s.exit_status() != 0) return ::testing::AssertionFailure() << "exit status " << s.exit_status();
+  if (s.modes_after() != s.modes_before()) return ::testing::AssertionFailure() << "terminal modes not restored";
+  return ::testing::AssertionSuccess();
+}
+
+// Writes what the buffer holds now to "expected" with append-file, which
+// neither saves the buffer's own file nor touches its journal.
+::testing::AssertionResult buffer_written_to_expected(Session& s) {
+  s.keys("^X^A");
+  if (!s.wait_for([&] { return s.message().find("Append file") != std::string::npos; }, LONG_WAIT))
+    return ::testing::AssertionFailure() << "no prompt\n" << s.dump();
+  s.type("expected\r");
+  if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }, LONG_WAIT))
+    return ::testing::AssertionFailure() << "not written\n" << s.dump();
+  return ::testing::AssertionSuccess();
+}
+
+// ---- random edits ---------------------------------------------------------------------
+
+// count random edits (insertions of words and line ends, deletions both
+// ways, kills of lines and regions, yanks, undos, case changes of words and
+// regions, transpositions), each after a random motion, in the key notation.
+// Words are lower-case letters, digits and blanks: never a key name.
+std::string random_edits(unsigned seed, int count) {
+  std::mt19937 rng(seed);
+  auto pick = [&](const std::vector<std::string>& from) { return from[rng() % from.size()]; };
+  const std::vector<std::string> motions = {"^F", "^B", "^N", "^P", "^A", "^E", "M-F", "M-B", "M-<", "M->", "",
+                                            "",   "",   "^N^N", "^P^P^P"};
+  const std::vector<std::string> edits = {"^M", "^D", "^H", "^H^H", "^K", "^K^K", "^Y", "^Y", "^_", "M-U",
+                                          "M-L", "M-C", "^T", "^O", "M- ^N^N^W", "M- ^P^X^U", "M- ^F^F^F^X^L",
+                                          "^U3^D", "^U5x", "M-D"};
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789  ";
+  std::string keys;
+  for (int i = 0; i < count; ++i) {
+    keys += pick(motions);
+    if (rng() % 10 < 4) {
+      int length = 1 + static_cast<int>(rng() % 8);
+      for (int k = 0; k < length; ++k) keys += letters[rng() % letters.size()];
+    } else {
+      keys += pick(edits);
+    }
+  }
+  return keys;
+}
+
+std::string starting_text() {
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + " of the text to edit\n";
+  return text;
+}
+
+struct SeededRun {
+  unsigned seed;
+  std::string term;
+  bool crlf;
+};
+
+std::vector<SeededRun> seeded_runs() {
+  std::vector<SeededRun> runs;
+  for (unsigned seed = 1; seed <= 12; ++seed)
+    runs.push_back({seed, TERMS[seed % TERMS.size()], seed % 4 == 0});
+  return runs;
+}
+
+class KilledAfterRandomEdits : public ::testing::TestWithParam<std::size_t> {};
+
+// kill -9 after 1,000 random edits; started again on the file, the editor
+// recovers the text exactly (compared byte for byte with what append-file
+// wrote of the buffer just before the kill).
+TEST_P(KilledAfterRandomEdits, RecoversTheTextExactly) {
+  const SeededRun run = seeded_runs()[GetParam()];
+  std::string text = starting_text();
+  if (run.crlf) {
+    std::string dos;
+    for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    text = dos;
+  }
+  Session first(with_file(run.term, text));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys(random_edits(run.seed, 1000));
+  ASSERT_TRUE(buffer_written_to_expected(first));
+  std::string expected = file_bytes(first.dir() + "/expected");
+  ASSERT_NE(expected, text) << "the edits changed nothing";
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  ASSERT_EQ(state_files(first, ".journal").size(), 1u);
+
+  Session second(again(first, run.term));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_for([&] { return second.message().rfind("[Recovered ", 0) == 0; }, LONG_WAIT))
+      << second.dump();
+  ASSERT_TRUE(save_and_leave(second));
+  EXPECT_EQ(difference(file_bytes(first.dir() + "/text"), expected), "") << "seed " << run.seed;
+  EXPECT_TRUE(state_files(first, ".journal").empty()) << "the recovered journal is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, KilledAfterRandomEdits, ::testing::Range<std::size_t>(0, seeded_runs().size()),
+                         [](const auto& info) {
+                           const SeededRun r = seeded_runs()[info.param];
+                           return "seed" + std::to_string(r.seed) + "_" + r.term + (r.crlf ? "_crlf" : "");
+                         });
+
+// ---- other ends -------------------------------------------------------------------------
+
+// A few edits, then the editor ends by `end`; started again, it recovers
+// them.
+void recovers_after(const std::string& term, const std::function<void(Session&)>& end) {
+  Session first(with_file(term, "alpha\nbeta\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("new ^N^Ebest^M");
+  ASSERT_TRUE(settled(first));
+  end(first);
+  Session second(again(first, term));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_row_is(0, "new alpha")) << second.dump();
+  ASSERT_TRUE(second.wait_row_is(1, "betabest")) << second.dump();
+  EXPECT_TRUE(second.wait_row(MODE_ROW, "*")) << "recovered changes are unsaved changes\n" << second.dump();
+  ASSERT_TRUE(save_and_leave(second));
+  EXPECT_EQ(file_bytes(first.dir() + "/text"), "new alpha\nbetabest\n\n");
+}
+
+class JournalEnds : public EveryTerm {};
+
+TEST_P(JournalEnds, Sigterm) {
+  recovers_after(GetParam(), [](Session& s) {
+    ASSERT_TRUE(killed_by(s, SIGTERM));
+    // The signal routine gave the terminal back.
+    EXPECT_EQ(s.modes_after(), s.modes_before());
+  });
+}
+
+TEST_P(JournalEnds, TerminalClosed) {
+  recovers_after(GetParam(), [](Session& s) {
+    s.hang_up();
+    ASSERT_TRUE(s.wait_exit(LONG_WAIT));
+    // Ended by the hang-up itself, or by the read that found the terminal
+    // gone; never by a fault.
+    bool hung_up = s.term_signal() == SIGHUP || (s.term_signal() == 0 && s.exit_status() == 1);
+    EXPECT_TRUE(hung_up) << "signal " << s.term_signal() << ", status " << s.exit_status();
+    if (s.term_signal() == SIGHUP) {
+      EXPECT_EQ(s.faults(), "program died by signal 1 (" + std::string(strsignal(SIGHUP)) + ")\n");
+      s.expect_faults();
+    }
+  });
+}
+
+// Undo takes the replayed changes back as one step.
+TEST_P(JournalEnds, UndoTakesTheRecoveredChangesBack) {
+  Session first(with_file(GetParam(), "alpha\nbeta\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("one ^Ntwo ^Nthree");
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  Session second(again(first, GetParam()));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_row_is(2, "three")) << second.dump();
+  second.keys("^_");
+  ASSERT_TRUE(second.wait_row_is(0, "alpha")) << second.dump();
+  EXPECT_TRUE(second.wait_row_is(1, "beta")) << second.dump();
+  EXPECT_TRUE(second.wait_row_is(2, "")) << second.dump();
+}
+
+// No keeps the journal aside: not offered again when the file is read, but
+// by -R, which recovers it.
+TEST_P(JournalEnds, AnsweringNoKeepsTheJournal) {
+  Session first(with_file(GetParam(), "alpha\nbeta\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("kept ");
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+
+  auto declined = std::make_unique<Session>(again(first, GetParam()));
+  ASSERT_TRUE(answer_recovery(*declined, "n"));
+  ASSERT_TRUE(declined->wait_for([&] { return declined->message().rfind("[Not recovered; journal kept as ", 0) == 0; }))
+      << declined->dump();
+  EXPECT_TRUE(declined->wait_row_is(0, "alpha")) << declined->dump();
+  EXPECT_TRUE(state_files(first, ".journal").empty());
+  EXPECT_EQ(state_files(first, ".journal-set-aside").size(), 1u);
+  declined->keys("^X^C");
+  ASSERT_TRUE(declined->wait_exit()) << declined->dump();
+  declined.reset();
+  EXPECT_EQ(state_files(first, ".journal-set-aside").size(), 1u) << "a normal exit leaves what it set aside";
+
+  // Read again: nothing is asked (^X= is taken as a command, not as an answer).
+  auto quiet = std::make_unique<Session>(again(first, GetParam()));
+  ASSERT_TRUE(quiet->wait_row_is(0, "alpha")) << quiet->dump();
+  ASSERT_TRUE(settled(*quiet));
+  quiet->keys("^X^C");
+  ASSERT_TRUE(quiet->wait_exit()) << quiet->dump();
+  quiet.reset();
+
+  Session recovering(again(first, GetParam(), {"-R"}));
+  ASSERT_TRUE(answer_recovery(recovering, "y"));
+  ASSERT_TRUE(recovering.wait_row_is(0, "kept alpha")) << recovering.dump();
+  ASSERT_TRUE(save_and_leave(recovering));
+  EXPECT_EQ(file_bytes(first.dir() + "/text"), "kept alpha\nbeta\n");
+  EXPECT_TRUE(state_files(first, ".journal-set-aside").empty());
+}
+
+// The file changed on disk before the editor came back: the recovered text
+// goes into a buffer of its own, and the file's buffer shows the file.
+TEST_P(JournalEnds, FileChangedOnDiskRecoversIntoANewBuffer) {
+  Session first(with_file(GetParam(), "alpha\nbeta\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("mine ^N^Eline");
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  write_file(first.dir() + "/text", "theirs\nchanged by another program\n");
+
+  Session second(again(first, GetParam()));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_for([&] { return second.message().find("changed on disk") != std::string::npos; }))
+      << second.dump();
+  EXPECT_NE(second.message().find("text-recovered"), std::string::npos) << second.message();
+  ASSERT_TRUE(second.wait_row_is(0, "mine alpha")) << second.dump();
+  EXPECT_TRUE(second.wait_row_is(1, "betaline")) << second.dump();
+  EXPECT_TRUE(second.wait_row(MODE_ROW, " text-recovered ")) << second.dump();
+  // The file's own buffer holds what is on disk.
+  second.keys("^XBtext\r");
+  EXPECT_TRUE(second.wait_row_is(0, "theirs")) << second.dump();
+  EXPECT_EQ(file_bytes(first.dir() + "/text"), "theirs\nchanged by another program\n");
+}
+
+// A buffer without a file is journaled too, and -R finds it again.
+TEST_P(JournalEnds, BufferWithoutFileIsFoundAgain) {
+  Session first(on_term(GetParam()));
+  ASSERT_TRUE(wait_for_editor(first)) << first.dump();
+  first.keys("notes without a file^Mline two");
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+
+  // Listed on standard output, without taking the terminal.
+  Options list = on_term(GetParam());
+  list.args = {"-L"};
+  list.env = {"XDG_STATE_HOME=" + state_home(first)};
+  Session listing(list);
+  ASSERT_TRUE(listing.wait_exit()) << listing.dump();
+  EXPECT_EQ(listing.exit_status(), 0);
+  EXPECT_TRUE(listing.wait_screen("Time                Changes State Buffer")) << listing.dump();
+  EXPECT_TRUE(listing.wait_screen(" left  main")) << listing.dump();
+
+  Options o = on_term(GetParam());
+  o.args = {"-R"};
+  o.env = {"XDG_STATE_HOME=" + state_home(first)};
+  Session second(o);
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_row_is(0, "notes without a file")) << second.dump();
+  EXPECT_TRUE(second.wait_row_is(1, "line two")) << second.dump();
+  EXPECT_TRUE(second.wait_row(MODE_ROW, " main ")) << second.dump();
+}
+
+// list-journals shows the journals left over.
+TEST_P(JournalEnds, ListJournals) {
+  Session first(with_file(GetParam(), "alpha\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("x");
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  Options o = on_term(GetParam());
+  o.cols = 132;  // the file's whole name
+  o.env = {"XDG_STATE_HOME=" + state_home(first)};
+  Session second(o);
+  ASSERT_TRUE(wait_for_editor(second)) << second.dump();
+  ASSERT_TRUE(run_named(second, "list-journals"));
+  ASSERT_TRUE(second.wait_screen("Time                Changes State Buffer          File")) << second.dump();
+  EXPECT_TRUE(second.wait_screen("       1 left  text            " + first.dir() + "/text")) << second.dump();
+}
+
+// After a save, and after a normal exit, no journal remains.
+TEST_P(JournalEnds, NoneAfterASaveOrANormalExit) {
+  Session s(with_file(GetParam(), "alpha\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("saved ");
+  ASSERT_TRUE(settled(s));
+  EXPECT_EQ(state_files(s, ".journal").size(), 1u);
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; })) << s.dump();
+  ASSERT_TRUE(settled(s));  // the save is over
+  EXPECT_TRUE(state_files(s, ".journal").empty());
+  s.keys("unsaved ");
+  ASSERT_TRUE(settled(s));
+  EXPECT_EQ(state_files(s, ".journal").size(), 1u);
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_for([&] { return s.message().find("Leave anyway [y/n]?") != std::string::npos; })) << s.dump();
+  s.type("y");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.exit_status(), 0);
+  EXPECT_EQ(s.modes_after(), s.modes_before());
+  EXPECT_TRUE(state_files(s, ".journal").empty());
+  EXPECT_EQ(file_bytes(s.dir() + "/text"), "saved alpha\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, JournalEnds, ::testing::ValuesIn(TERMS), TermName());
+
+}  // namespace
+}  // namespace screen
