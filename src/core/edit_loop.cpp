@@ -5,7 +5,9 @@
 
 #include <climits>
 
+#include "commands/abbrev.h"
 #include "commands/edit.h"
+#include "commands/words.h"
 #include "core/input.h"
 #include "core/keys.h"
 #include "core/prompt.h"
@@ -135,7 +137,20 @@ void count_down_auto_save() {
   acount = asave;
 }
 
+// The word being typed for abbreviations: a word character about to be
+// inserted adds to it, another character to be inserted ends it (expanding
+// it), and a key that inserts nothing forgets it.
+void track_typed_word(int key, int n) {
+  if (key < 0x20 || key > 0xFF || n <= 0)
+    forget_typed_word();
+  else if (is_word_char(key))
+    for (int i = 0; i < n && static_cast<std::size_t>(i) <= TYPED_WORD_MAX; ++i) note_typed_char(key);
+  else
+    expand_typed_word();
+}
+
 int insert_typed(int key, int n) {
+  track_typed_word(key, n);
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
     term_beep();
@@ -152,6 +167,7 @@ int insert_typed(int key, int n) {
   if ((current_buffer->modes & (MD_OVER | MD_REP)) && dot_before_line_end())
     status = overwrite_typed(key, n);
   if (n > 0) status = insert_character(key, n);
+  if ((current_buffer->modes & MD_ABBREV) && abquick && typed_word_is_abbreviation()) expand_typed_word();
   if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
   if (current_buffer->modes & MD_ASAVE) count_down_auto_save();
   last_command_flags = this_command_flags;
@@ -162,6 +178,9 @@ int insert_typed(int key, int n) {
 
 int execute_key(int key, int f, int n) {
   if (KeyBinding* binding = find_binding(key)) {
+    // A command key ends the word being typed without expanding it: only a
+    // typed character completes an abbreviation.
+    forget_typed_word();
     if (binding->kind == BIND_COMMAND &&
         (binding->command == meta_prefix || binding->command == ctlx_prefix))
       return run_binding(*binding, f, n);

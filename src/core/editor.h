@@ -86,6 +86,12 @@ extern std::string lterm;  // $lterm
 extern std::string paralead;  // $paralead: first characters that begin a paragraph
 extern std::string fmtlead;   // $fmtlead: first characters of a formatter line
 extern int overlap;           // $overlap: lines kept in view when paging
+// Word and abbreviation settings, kept with the word and abbreviation
+// commands (commands/words.h, commands/abbrev.h).
+extern std::string wchars;  // $wchars: the user's word characters; set it with set_word_chars
+extern int abbell;          // $abbell: ring the bell after an abbreviation expands
+extern int abquick;         // $abquick: expand as soon as the typed word is an abbreviation
+extern int abcap;           // $abcap: stored and shown only; nothing reads it
 
 // Records an exit request with status v; the edit loop returns at its next pass.
 int request_exit(int v);
