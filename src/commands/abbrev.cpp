@@ -195,9 +195,16 @@ int insert_abbrevs(int, int) {
   Line* const dot_line = w->dot_line;
   const int32_t dot_offset = w->dot_offset;
   const bool dot_at_end = dot_line == current_buffer->header;
+  const bool top_at_end = w->top_line == current_buffer->header;
   w->dot_line = current_buffer->header;
   w->dot_offset = 0;
   int status = insert_text(text);
+  // A window that showed only the end of the buffer shows the new lines.
+  if (status == TRUE && top_at_end) {
+    int breaks = static_cast<int>(std::count(text.begin(), text.end(), LINE_END));
+    w->top_line = line_forward(current_buffer, w->dot_line, -breaks);
+    w->redisplay |= WF_HARD;
+  }
   if (!dot_at_end) {
     w->dot_line = dot_line;
     w->dot_offset = dot_offset;
