@@ -221,12 +221,17 @@ int wrap_word(int, int) {
       return split_line();
     }
   }
-  // Only the blank just before the word goes; blanks before it stay.
-  int status = delete_next_character(FALSE, 1);
+  // The blank just before the word becomes the line break; blanks before
+  // it stay. The break goes in after the blank and the blank goes after
+  // that, so that another window's dot or mark on the blank ends on the
+  // line break.
+  forward_character(FALSE, 1);
+  int status = split_line();
   if (status != TRUE) return status;
-  status = split_line();
+  backward_character(FALSE, 1);
+  status = delete_chars(-1, false);
   if (status != TRUE) return status;
-  status = forward_character(FALSE, length);
+  status = forward_character(FALSE, length + 1);
   if (status != TRUE) return status;
   reset_horizontal_scroll();
   return TRUE;

@@ -301,6 +301,43 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+TEST_F(FillTest, WrapWordKeepsOtherWindowsOnTheirCharacters) {
+  load({"aaa bbb ccc"}, 0, 11);
+  ASSERT_EQ(split_current_window(FALSE, 1), TRUE);
+  Window* other = other_window();
+  ASSERT_NE(other, nullptr);
+  other->dot_offset = 7;  // the blank that becomes the line break
+  other->mark_line[2] = other->dot_line;
+  other->mark_offset[2] = 9;  // the second "c"
+  other->mark_line[3] = other->dot_line;
+  other->mark_offset[3] = 3;  // the blank that stays
+  record_undo(UNDO_CMND, 1, 0);
+  EXPECT_EQ(run(wrap_word), TRUE);
+  EXPECT_EQ(text(), (Lines{"aaa bbb", "ccc"}));
+  EXPECT_EQ(other->dot_line, nth_line(main_buffer, 0));
+  EXPECT_EQ(other->dot_offset, 7);
+  EXPECT_EQ(other->mark_line[2], nth_line(main_buffer, 1));
+  EXPECT_EQ(other->mark_offset[2], 1);
+  EXPECT_EQ(other->mark_line[3], nth_line(main_buffer, 0));
+  EXPECT_EQ(other->mark_offset[3], 3);
+  EXPECT_EQ(dot_index(), 1);
+  EXPECT_EQ(dot_offset(), 3);
+  EXPECT_EQ(run(undo), TRUE);
+  EXPECT_EQ(text(), Lines{"aaa bbb ccc"});
+}
+
+TEST_F(FillTest, OneUndoTakesTypingAndItsWrapsBack) {
+  load({"x", ""}, 1, 0);
+  main_buffer->modes |= MD_WRAP;
+  fillcol = 6;
+  wrap_hook = {0, BIND_COMMAND, wrap_word, nullptr};
+  record_undo(UNDO_CMND, 1, 0);
+  type("aaa bbb ccc ddd eee ");
+  EXPECT_EQ(text(), (Lines{"x", "aaa", "bbb", "ccc", "ddd", "eee "}));
+  EXPECT_EQ(run(undo), TRUE);
+  EXPECT_EQ(text(), (Lines{"x", ""}));
+}
+
 TEST_F(FillTest, WrapWordScrollsTheWindowBackToColumn0) {
   load({"aaa bbb"}, 0, 7);
   current_window->first_column = 5;
