@@ -91,7 +91,6 @@ extern int overlap;           // $overlap: lines kept in view when paging
 extern std::string wchars;  // $wchars: the user's word characters; set it with set_word_chars
 extern int abbell;          // $abbell: ring the bell after an abbreviation expands
 extern int abquick;         // $abquick: expand as soon as the typed word is an abbreviation
-extern int abcap;           // $abcap: stored and shown only; nothing reads it
 
 // Records an exit request with status v; the edit loop returns at its next pass.
 int request_exit(int v);
