@@ -177,10 +177,13 @@ WordCount count_region(const Region& r) {
 }  // namespace
 
 void set_word_chars(std::string_view value) {
-  wchars = std::string(value);
   word_char_table.fill(false);
   use_word_char_table = !value.empty();
   for (char c : value) word_char_table[static_cast<unsigned char>(c)] = true;
+  // The setting reads back as its characters in code order, each once.
+  wchars.clear();
+  for (int c = 0; c < 256; ++c)
+    if (word_char_table[c]) wchars += static_cast<char>(c);
 }
 
 bool is_word_char(int c) {

@@ -17,7 +17,8 @@
 extern std::array<bool, 256> word_char_table;
 extern bool use_word_char_table;
 // Sets $wchars: an empty value goes back to the built-in rule; any other
-// value marks exactly its characters as the word characters.
+// value marks exactly its characters as the word characters. wchars then
+// holds them in code order, each once.
 void set_word_chars(std::string_view value);
 
 // c (0..255) is a word character: by the table while $wchars is set,

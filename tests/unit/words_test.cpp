@@ -48,7 +48,8 @@ TEST_F(WordTest, WordCharsReplaceTheBuiltInRule) {
   EXPECT_EQ(run(next_word), TRUE);
   EXPECT_EQ(dot_offset(), 9);  // foo_bar2 is one word
 
-  set_word_chars("abcdefghijklmnopqrstuvwxyz");
+  set_word_chars("zyxwvutsrqponmlkjihgfedcbaabc");
+  EXPECT_EQ(wchars, "abcdefghijklmnopqrstuvwxyz");  // in code order, each once
   EXPECT_FALSE(is_word_char('_'));
   EXPECT_FALSE(is_word_char('2'));
   EXPECT_FALSE(is_word_char('A'));
@@ -68,6 +69,7 @@ TEST_F(WordTest, WordCharsReplaceTheBuiltInRule) {
   EXPECT_EQ(dot_offset(), 2);
 
   set_word_chars("");
+  EXPECT_EQ(wchars, "");
   EXPECT_TRUE(is_word_char('_'));
   EXPECT_TRUE(is_word_char('A'));
 }
