@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/message.h"
+#include "files/crypt.h"
 #include "files/names.h"
 #include "macro/values.h"
 #include "text/buffer.h"
@@ -37,6 +38,8 @@ void set_default_hooks() {
 // handled.
 struct StartupState {
   bool view = false;
+  bool encrypt = false;
+  std::string key;  // the -k key as typed; wiped when start-up is done
   bool goto_set = false;
   bool search_set = false;
   int goto_line = 1;
@@ -58,8 +61,22 @@ void add_file_buffer(StartupState& state, std::string_view file_name) {
   }
   b->file_name = std::string(file_name);
   b->active = false;
+  allow_restricted_write(file_name);
   if (!state.first) state.first = b;
   if (state.view) b->modes |= MD_VIEW;
+  if (state.encrypt) {
+    b->modes |= MD_CRYPT;
+    b->crypt_key = encipher_key(state.key);
+  }
+}
+
+// The key of -k is copied out, then blanked in the argument list, so that
+// other users cannot read it there (ps, /proc).
+void take_key(StartupState& state, char* argument) {
+  state.encrypt = true;
+  wipe_secret(state.key);
+  state.key = bounded(argument + 2, CRYPT_KEY_MAX);
+  for (char* p = argument + 2; *p; ++p) *p = '\0';
 }
 
 // One option: the text after the "-". value_follows: another argument
@@ -129,7 +146,9 @@ void parse_command_line(int argc, char** argv) {
   StartupState state;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-') {
+    if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'k' || arg[1] == 'K')) {
+      take_key(state, argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
       handle_option(state, arg.substr(1), i + 1 < argc);
     } else if (arg.size() > 1 && arg[0] == '@') {
       // A start-up file named here replaces the default one; running command
@@ -141,6 +160,7 @@ void parse_command_line(int argc, char** argv) {
       add_file_buffer(state, arg);
     }
   }
+  wipe_secret(state.key);
   Buffer* main_buffer = current_buffer;
   if (state.first && (gflags & GF_READ_FIRST)) {
     switch_to_buffer(state.first);

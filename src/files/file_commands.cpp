@@ -19,8 +19,10 @@
 #include "display/display.h"
 #include "display/message.h"
 #include "display/terminal.h"
+#include "files/crypt.h"
 #include "files/directory.h"
 #include "files/fileio.h"
+#include "files/lock.h"
 #include "files/names.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -202,9 +204,7 @@ void mark_written(Buffer* b) {
 
 int read_in(std::string_view file_name, bool lock) {
   if (name_too_long(file_name)) return FALSE;
-  // File locking goes here: lock_file when lock is set; a refused lock
-  // gives the buffer VIEW mode at the end.
-  (void)lock;
+  int locked = lock ? lock_file(file_name) : TRUE;
   Buffer* b = current_buffer;
   int status = clear_buffer(b);
   if (status != TRUE) return status;
@@ -212,7 +212,13 @@ int read_in(std::string_view file_name, bool lock) {
   b->file_name = std::string(file_name);
   b->crlf = b->cr_only = b->unended_last = false;
   run_binding(read_hook, FALSE, 1);
-  // Resetting the cipher key of CRYPT buffers goes here.
+  status = reset_crypt_key();
+  if (status != TRUE) {
+    // Without the key the text is not here: saving would destroy the file.
+    b->modes |= MD_VIEW;
+    mark_mode_lines();
+    return status;
+  }
 
   close_keyboard();
   bool opened = file_open_read(file_name) == FILE_OK;
@@ -243,6 +249,12 @@ int read_in(std::string_view file_name, bool lock) {
   }
   open_keyboard();
   reset_windows_on(b);
+  if (locked == ABORT) {  // the user left another editor's lock alone
+    b->modes |= MD_VIEW;
+    mark_mode_lines();
+  } else if (locked == FALSE && opened && !(b->modes & MD_VIEW)) {
+    show_lock_failure();  // the count message hid it; it matters while editing
+  }
   return opened && r.status != FILE_ERROR ? TRUE : FALSE;
 }
 
@@ -284,7 +296,10 @@ int insert_file_text(std::string_view file_name) {
     return FALSE;
   }
   message("[Inserting file]");
-  // Resetting the cipher key of CRYPT buffers goes here.
+  if (int status = reset_crypt_key(); status != TRUE) {
+    file_close();
+    return status;
+  }
 
   // The lines go in front of the dot line, as if their text (each line end a
   // carriage return) were inserted at its start; one undo entry, recorded
@@ -324,7 +339,7 @@ int write_out(std::string_view file_name, std::string_view mode) {
   if (name_too_long(file_name)) return FALSE;
   run_binding(write_hook, FALSE, 1);
   Buffer* b = current_buffer;
-  // Resetting the cipher key of CRYPT buffers goes here.
+  if (int status = reset_crypt_key(); status != TRUE) return status;
   close_keyboard();
   std::string line_end = line_end_for(b->crlf, b->cr_only);
   bool safe = ssave && mode == "w";
@@ -444,6 +459,7 @@ int save_file(int, int) {
     message("No file name");
     return FALSE;
   }
+  if (restricted_mode && !restricted_write_allowed(b->file_name)) return refuse_restricted();
   for (auto [flag, question] : {std::pair{BF_TRUNCATED, "Truncated file..write it out"},
                                 std::pair{BF_NARROWED, "Narrowed Buffer..write it out"}}) {
     if ((b->buffer_flags & flag) && ask_yes_no(question) != TRUE) {

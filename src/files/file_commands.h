@@ -19,7 +19,12 @@ extern int newscreen;
 // TRUE when the file was read (also after running out of memory); FALSE for
 // a new or unreadable file, an I/O error, a too long name ("File name too
 // long") or a refused discard; ABORT passed up from the question.
-// The lock argument is for file locking, which is not built yet.
+// With lock set the file is locked first (lock_file): when the user leaves
+// another editor's lock alone the buffer gets VIEW mode; when no lock can be
+// taken the reason is shown again after the read. A CRYPT buffer is read
+// through the cipher with its key (asked for when it has none); an aborted
+// key prompt returns its status with the buffer empty, named and in VIEW
+// mode.
 int read_in(std::string_view file_name, bool lock);
 
 // Switches to the visible buffer that visits the file (the same name, or the

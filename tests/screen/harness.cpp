@@ -237,6 +237,11 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
   env_text.push_back("TERM=" + term_);
   env_text.push_back("ASAN_OPTIONS=" + asan);
   env_text.push_back("UBSAN_OPTIONS=" + ubsan);
+  for (const std::string& change : options.env) {
+    std::string name = change.substr(0, change.find('='));
+    std::erase_if(env_text, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+    if (change.find('=') != std::string::npos) env_text.push_back(change);
+  }
 
   std::vector<char*> argv, envp;
   for (auto& s : argv_text) argv.push_back(s.data());

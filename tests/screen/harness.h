@@ -34,6 +34,9 @@ struct Options {
   std::vector<std::pair<std::string, std::string>> files;
   // The program to run; empty means the editor (TAVIK_BINARY).
   std::string program;
+  // Changes to the environment, in order: "NAME=value" sets (or replaces)
+  // a variable, a bare "NAME" removes it.
+  std::vector<std::string> env;
 };
 
 struct Cursor {
@@ -138,6 +141,10 @@ class Session {
   // Terminal modes before start and after exit (stty -g form).
   const std::string& modes_before() const { return modes_before_; }
   const std::string& modes_after() const { return modes_after_; }
+  // The terminal's modes as they are now, while the program runs.
+  std::string modes_now() const { return stty_string(slave_); }
+  // The program's process id.
+  int pid() const { return pid_; }
 
   // The test's directory (HOME and current directory of the program).
   const std::string& dir() const { return dir_; }

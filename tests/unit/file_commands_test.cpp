@@ -101,9 +101,12 @@ class FileCommandsTest : public CommandFixture {
     write_bytes(path(name), bytes);
     return path(name);
   }
+  // The files of the directory; the lock directory of the files being
+  // edited ("_xlk") is not counted.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "_xlk") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
