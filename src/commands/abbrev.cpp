@@ -22,6 +22,10 @@ int abquick = FALSE;
 
 namespace {
 
+// Names and expansions over their limits are refused, never cut.
+constexpr const char* NAME_TOO_LONG = "Abbreviation name too long";
+constexpr const char* EXPANSION_TOO_LONG = "Abbreviation expansion too long";
+
 // The list buffer of describe-abbrevs.
 constexpr std::string_view LIST_BUFFER_NAME = "Abbreviation list";
 // Width the names are padded to in the list, and how much of an expansion
@@ -131,21 +135,21 @@ bool typed_word_is_abbreviation() { return !typed_word.empty() && find_abbreviat
 
 int add_abbrev(int f, int n) {
   std::string name;
-  int status = read_reply("Abbreviation to set: ", name, static_cast<int>(ABBREV_NAME_MAX) + 1);
+  int status = read_bounded_reply("Abbreviation to set: ", name, ABBREV_NAME_MAX, NAME_TOO_LONG);
   if (status != TRUE) return status;
   std::string expansion;
   if (f) {
     expansion = std::to_string(n);
   } else {
-    status = read_reply("Value: ", expansion, static_cast<int>(ABBREV_EXPANSION_MAX) + 1);
-    if (status == ABORT) return ABORT;
+    status = read_bounded_reply("Value: ", expansion, ABBREV_EXPANSION_MAX, EXPANSION_TOO_LONG);
+    if (status == ABORT || reply_refused(status, expansion)) return status;
   }
   return add_abbreviation(name, expansion);
 }
 
 int delete_abbrev(int, int) {
   std::string name;
-  int status = read_reply("Abbreviation to delete: ", name, static_cast<int>(ABBREV_NAME_MAX) + 1);
+  int status = read_bounded_reply("Abbreviation to delete: ", name, ABBREV_NAME_MAX, NAME_TOO_LONG);
   if (status != TRUE) return status;
   return remove_abbreviation(name);
 }
@@ -226,11 +230,11 @@ int define_abbrevs(int, int) {
     Line* value = line_forward(b, line, 1);
     if (value == b->header) break;  // a name without its expansion line
     if (line->view().size() > ABBREV_NAME_MAX) {
-      message("%%Abbreviation name too long in line %d", number);
+      message("%s in line %d", NAME_TOO_LONG, number);
       return FALSE;
     }
     if (value->view().size() > ABBREV_EXPANSION_MAX) {
-      message("%%Abbreviation expansion too long in line %d", number + 1);
+      message("%s in line %d", EXPANSION_TOO_LONG, number + 1);
       return FALSE;
     }
     pairs.emplace_back(line->view(), value->view());

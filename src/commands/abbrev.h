@@ -50,7 +50,8 @@ bool typed_word_is_abbreviation();
 
 // add-abbrev: "Abbreviation to set: " and "Value: " (the argument as the
 // expansion when one was given). The prompts' status when not answered
-// (an empty value is an empty expansion).
+// (an empty value is an empty expansion); a name over 32 characters or a
+// value over 127 is refused with a message (FALSE).
 int add_abbrev(int f, int n);
 // delete-abbrev: "Abbreviation to delete: "; FALSE for an unknown name.
 int delete_abbrev(int f, int n);

@@ -102,8 +102,17 @@ TEST_F(AbbrevTest, AddAbbrevAsksForTheNameAndTheValue) {
   EXPECT_EQ(run(add_abbrev), ABORT);
   keys.add("\r");
   EXPECT_EQ(run(add_abbrev), FALSE);  // no name
+  // Names and values over their limits are refused, never cut.
+  keys.add(std::string(33, 'n') + "\r");
+  EXPECT_EQ(run(add_abbrev), FALSE);
+  EXPECT_EQ(last_message, "Abbreviation name too long");
+  keys.add("long\r" + std::string(128, 'v') + "\r");
+  EXPECT_EQ(run(add_abbrev), FALSE);
+  EXPECT_EQ(last_message, "Abbreviation expansion too long");
+  keys.add(std::string(32, 'n') + "\r" + std::string(127, 'v') + "\r");
+  EXPECT_EQ(run(add_abbrev), TRUE);
   EXPECT_EQ(keys.unread(), 0u);
-  EXPECT_EQ(names(), (Lines{"five", "none", "teh"}));
+  EXPECT_EQ(names(), (Lines{"five", std::string(32, 'n'), "none", "teh"}));
   EXPECT_EQ(*find_abbreviation("teh"), "the");
   EXPECT_EQ(*find_abbreviation("five"), "5");
   EXPECT_EQ(*find_abbreviation("none"), "");
@@ -115,6 +124,9 @@ TEST_F(AbbrevTest, DeleteAndKillAbbrevs) {
   ScriptedKeys keys;
   keys.add("a\r");
   EXPECT_EQ(run(delete_abbrev), TRUE);
+  keys.add(std::string(33, 'a') + "\r");
+  EXPECT_EQ(run(delete_abbrev), FALSE);
+  EXPECT_EQ(last_message, "Abbreviation name too long");
   last_message.clear();
   keys.add("zz\r");
   EXPECT_EQ(run(delete_abbrev), FALSE);  // unknown: no message after the prompt
@@ -200,14 +212,14 @@ TEST_F(AbbrevTest, DefineAbbrevsKeepsWholeExpansionsAndRefusesLongOnes) {
   add_lines(bad, {"ok", "fine", std::string(33, 'n'), "value"});
   keys.add("bad\r");
   EXPECT_EQ(run(define_abbrevs), FALSE);
-  EXPECT_EQ(last_message, "%Abbreviation name too long in line 3");
+  EXPECT_EQ(last_message, "Abbreviation name too long in line 3");
   EXPECT_EQ(names(), Lines{"sig"});  // nothing of it defined
 
   Buffer* worse = find_buffer("worse", true, 0);
   add_lines(worse, {"ok", std::string(128, 'v')});
   keys.add("worse\r");
   EXPECT_EQ(run(define_abbrevs), FALSE);
-  EXPECT_EQ(last_message, "%Abbreviation expansion too long in line 2");
+  EXPECT_EQ(last_message, "Abbreviation expansion too long in line 2");
   EXPECT_EQ(names(), Lines{"sig"});
 
   keys.add(ScriptedKeys::ctrl('G'));
