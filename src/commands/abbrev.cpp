@@ -6,6 +6,7 @@
 #include <new>
 
 #include "commands/edit.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/prompt.h"
@@ -13,6 +14,7 @@
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/window.h"
 
 std::vector<Abbreviation> abbreviation_list;
@@ -72,9 +74,6 @@ std::string padded(std::string_view name, std::size_t width) {
   if (out.size() < width) out.append(width - out.size(), ' ');
   return out;
 }
-
-// The first text line of b; the header when b is empty.
-Line* first_line_of(const Buffer* b) { return b->header->fwd; }
 
 }  // namespace
 
@@ -226,8 +225,8 @@ int define_abbrevs(int, int) {
   // Every pair is read and checked before any is defined.
   std::vector<std::pair<std::string_view, std::string_view>> pairs;
   int number = 1;
-  for (Line* line = first_line_of(b); line != b->header; line = line_forward(b, line, 1), ++number) {
-    Line* value = line_forward(b, line, 1);
+  for (Line* line = start_of(b).line; line != b->header; line = line->next(), ++number) {
+    Line* value = line->next();
     if (value == b->header) break;  // a name without its expansion line
     if (line->view().size() > ABBREV_NAME_MAX) {
       message("%s in line %d", NAME_TOO_LONG, number);

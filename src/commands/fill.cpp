@@ -17,6 +17,7 @@
 #include "display/message.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/screen_walk.h"
 #include "text/undo.h"
 #include "text/window.h"
@@ -28,15 +29,8 @@ constexpr int FILL_TAB = 8;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-// The line after line in the current buffer (the header after the last).
-Line* line_after(Line* line) { return line_forward(current_buffer, line, 1); }
-
 // Puts dot on (line, offset).
-void put_dot(Line* line, int32_t offset) {
-  current_window->dot_line = line;
-  current_window->dot_offset = offset;
-  current_window->redisplay |= WF_MOVE;
-}
+void put_dot(Line* line, int32_t offset) { move_dot_to({line, offset}); }
 
 // After a command that rewrote lines, the window shows them from column 0.
 void reset_horizontal_scroll() {
@@ -93,7 +87,7 @@ std::unordered_map<const Line*, std::vector<TextRef*>> refs_by_line(std::vector<
 bool read_paragraph(Line* first, Line* last, Paragraph& p, std::vector<TextRef>& refs) {
   auto by_line = refs_by_line(refs);
   int64_t start = 0;
-  for (Line* line = first;; line = line_after(line)) {
+  for (Line* line = first;; line = line->next()) {
     if (line == current_buffer->header) return false;
     std::string_view text = line->view();
     if (auto found = by_line.find(line); found != by_line.end())
@@ -121,12 +115,12 @@ void relocate(std::vector<TextRef>& refs, Line* first) {
   Line* line = first;
   int64_t line_start = 0;
   for (TextRef* r : inside) {
-    while (r->pos > line_start + line->used && line_after(line) != current_buffer->header) {
-      line_start += int64_t{line->used} + 1;
-      line = line_after(line);
+    while (r->pos > line_start + line->length() && line->next() != current_buffer->header) {
+      line_start += int64_t{line->length()} + 1;
+      line = line->next();
     }
     *r->line = line;
-    if (r->offset) *r->offset = static_cast<int32_t>(std::min<int64_t>(r->pos - line_start, line->used));
+    if (r->offset) *r->offset = static_cast<int32_t>(std::min<int64_t>(r->pos - line_start, line->length()));
   }
   for_each_window([&](Window* w) {
     if (w->shown_buffer == current_buffer) w->redisplay |= WF_MOVE | WF_HARD;
@@ -149,7 +143,7 @@ Line* lines_back(Line* line, int64_t count) {
 // the primitives, so undo takes the fill back in one step. Returns the
 // first line of the new text, or nullptr on failure.
 Line* replace_paragraph(Line* last, const Paragraph& p, int& status) {
-  put_dot(last, last->used);
+  put_dot(last, last->length());
   status = split_line();  // the refilled text goes on a line of its own
   if (status != TRUE) return nullptr;
   status = insert_text(p.filled);
@@ -271,7 +265,7 @@ int fill_paragraph(int, int) {
   const bool dot_inside = dot_ref && dot_ref->pos >= 0;
 
   // The line after the paragraph is not touched by the fill.
-  Line* const after = line_after(last);
+  Line* const after = last->next();
   int status = TRUE;
   if (p.filled != p.old_text || p.inner_return) {
     record_undo(UNDO_CPOS, 0, 0);  // undo puts dot back where it was
@@ -300,9 +294,9 @@ int kill_paragraph(int, int n) {
     // The paragraph's line end goes with it, and the line end of an empty
     // line after it; neither when it is the implicit one at the end of the
     // buffer, so that yanking the kill back gives the text as it was.
-    Line* after = line_after(last);
+    Line* after = last->next();
     const bool take_line_end = last != header && after != header;
-    const bool take_blank_line = take_line_end && after->used == 0 && line_after(after) != header;
+    const bool take_blank_line = take_line_end && after->length() == 0 && after->next() != header;
     int status = kill_region(FALSE, 1);
     if (status != TRUE) return status;
     if (take_line_end) delete_chars(1, true);

@@ -12,6 +12,7 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/undo.h"
 #include "text/window.h"
 
@@ -22,15 +23,12 @@ std::string wchars;
 namespace {
 
 // One character forward / back; false at the end / start of the buffer.
-bool step_forward() { return forward_character(FALSE, 1) == TRUE; }
-bool step_back() { return backward_character(FALSE, 1) == TRUE; }
-
-// The line after line in the current buffer (the header after the last).
-Line* line_after(Line* line) { return line_forward(current_buffer, line, 1); }
+bool move_forward() { return forward_character(FALSE, 1) == TRUE; }
+bool move_back() { return backward_character(FALSE, 1) == TRUE; }
 
 bool at_line_end() {
   const Window* w = current_window;
-  return w->dot_line == current_buffer->header || w->dot_offset >= w->dot_line->used;
+  return w->dot_line == current_buffer->header || w->dot_offset >= w->dot_line->length();
 }
 
 // Dot is on a line end that can be deleted: not the end of the buffer, and
@@ -38,8 +36,8 @@ bool at_line_end() {
 bool on_deletable_line_end() {
   const Window* w = current_window;
   Line* line = w->dot_line;
-  if (line == current_buffer->header || w->dot_offset < line->used) return false;
-  return line->used == 0 || line_after(line) != current_buffer->header;
+  if (line == current_buffer->header || w->dot_offset < line->length()) return false;
+  return line->length() == 0 || line->next() != current_buffer->header;
 }
 
 bool on_blank() {
@@ -49,27 +47,10 @@ bool on_blank() {
   return c == ' ' || c == '\t';
 }
 
-struct Spot {
-  Line* line;
-  int32_t offset;
-};
-
-Spot dot_spot() { return {current_window->dot_line, current_window->dot_offset}; }
-
-// Puts dot back where a count of moves started; nothing changed in between,
-// so the line is still there.
-void return_to(Spot spot) {
-  current_window->dot_line = spot.line;
-  current_window->dot_offset = spot.offset;
-  current_window->redisplay |= WF_MOVE;
-}
-
 // Replaces the character at dot by c, recorded for undo as the old
 // character.
 void replace_dot_char(int c) {
-  Window* w = current_window;
-  record_undo(UNDO_REPC, 1, w->dot_line->byte(w->dot_offset));
-  w->dot_line->text()[w->dot_offset] = static_cast<char>(c);
+  replace_char(c);
   mark_buffer_changed(WF_HARD);
 }
 
@@ -81,11 +62,11 @@ int case_words(int n, bool upper) {
   if (n < 0) return FALSE;
   while (n-- > 0) {
     while (!in_word())
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
     while (in_word()) {
       int c = dot_byte();
       if (upper ? is_lower(c) : is_upper(c)) replace_dot_char(upper ? to_upper(c) : to_lower(c));
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
     }
   }
   return TRUE;
@@ -118,7 +99,7 @@ int delete_backward(int64_t count, bool to_kill) {
 bool count_next_words(int n, int64_t& count) {
   auto over = [&](bool (*keep_going)()) {
     while (keep_going()) {
-      if (!step_forward()) return false;
+      if (!move_forward()) return false;
       ++count;
     }
     return true;
@@ -168,7 +149,7 @@ WordCount count_region(const Region& r) {
     ++n.line_ends;
     --left;
     in = false;
-    line = line_after(line);
+    line = line->next();
     offset = 0;
   }
   return n;
@@ -194,17 +175,17 @@ bool is_word_char(int c) {
 
 bool in_word() {
   const Window* w = current_window;
-  return w->dot_offset < w->dot_line->used && is_word_char(w->dot_line->byte(w->dot_offset));
+  return w->dot_offset < w->dot_line->length() && is_word_char(w->dot_line->byte(w->dot_offset));
 }
 
 int previous_word(int f, int n) {
   if (n < 0) return next_word(f, negate_count(n));
-  if (!step_back()) return FALSE;
+  if (!move_back()) return FALSE;
   while (n-- > 0) {
     while (!in_word())
-      if (!step_back()) return FALSE;
+      if (!move_back()) return FALSE;
     while (in_word())
-      if (!step_back()) return FALSE;
+      if (!move_back()) return FALSE;
   }
   return forward_character(FALSE, 1);
 }
@@ -213,9 +194,9 @@ int next_word(int f, int n) {
   if (n < 0) return previous_word(f, negate_count(n));
   while (n-- > 0) {
     while (in_word())
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
     while (!in_word())
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
   }
   return TRUE;
 }
@@ -224,9 +205,9 @@ int end_of_word(int f, int n) {
   if (n < 0) return previous_word(f, negate_count(n));
   while (n-- > 0) {
     while (!in_word())
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
     while (in_word())
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
   }
   return TRUE;
 }
@@ -240,12 +221,12 @@ int case_word_capitalize(int, int n) {
   if (n < 0) return FALSE;
   while (n-- > 0) {
     while (!in_word())
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
     if (is_lower(dot_byte())) replace_dot_char(to_upper(dot_byte()));
-    if (!step_forward()) return FALSE;
+    if (!move_forward()) return FALSE;
     while (in_word()) {
       if (is_upper(dot_byte())) replace_dot_char(to_lower(dot_byte()));
-      if (!step_forward()) return FALSE;
+      if (!move_forward()) return FALSE;
     }
   }
   return TRUE;
@@ -254,10 +235,10 @@ int case_word_capitalize(int, int n) {
 int delete_next_word(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
-  const Spot start = dot_spot();
+  const Position start = dot_position();
   int64_t count = 0;
   bool found = count_next_words(n, count);
-  return_to(start);
+  move_dot_to(start);  // the moves changed nothing: the line is still there
   if (!found) return FALSE;
   if (count == 0) return TRUE;  // a kill of nothing leaves the kill ring alone
   begin_kill();
@@ -267,10 +248,10 @@ int delete_next_word(int, int n) {
 int delete_previous_word(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n <= 0) return FALSE;
-  const Spot start = dot_spot();
+  const Position start = dot_position();
   int64_t count = 0;
   auto back = [&] {
-    if (!step_back()) return false;
+    if (!move_back()) return false;
     ++count;
     return true;
   };
@@ -279,7 +260,7 @@ int delete_previous_word(int, int n) {
   for (int i = 0; i < n && !at_buffer_start; ++i) {
     while (!in_word())
       if (!back()) {
-        return_to(start);  // no word before dot
+        move_dot_to(start);  // no word before dot
         return FALSE;
       }
     while (in_word())
@@ -290,7 +271,7 @@ int delete_previous_word(int, int n) {
   }
   // Otherwise dot stands one character before the word.
   if (!at_buffer_start) --count;
-  return_to(start);
+  move_dot_to(start);
   begin_kill();
   record_undo(UNDO_CPOS, 0, 0);
   return delete_backward(count, true);

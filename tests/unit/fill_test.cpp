@@ -76,7 +76,7 @@ class FillTest : public CommandFixture {
 
   // The character of the current buffer at (line, offset), 13 at a line end.
   static int char_at(const Line* line, int32_t offset) {
-    return offset < line->used ? line->byte(offset) : 13;
+    return offset < line->length() ? line->byte(offset) : 13;
   }
 
   // Runs a command as a key would: an undo step of its own.
@@ -88,7 +88,7 @@ class FillTest : public CommandFixture {
   // Fills "main" with lines and puts dot at (line, offset).
   void load_lines(const Lines& lines, int line = 0, int offset = 0) {
     for (const std::string& l : lines) ASSERT_EQ(append_line(main_buffer, l), TRUE);
-    current_window->top_line = main_buffer->header->fwd;
+    current_window->top_line = main_buffer->header->next();
     put_dot(line, offset);
   }
 

@@ -133,7 +133,7 @@ class WordMotionTest : public WordTest, public ::testing::WithParamInterface<Mot
 TEST_P(WordMotionTest, EndsWhereExpected) {
   const MotionCase& c = GetParam();
   for (const std::string& l : c.lines) ASSERT_EQ(append_line(main_buffer, l), TRUE);
-  current_window->top_line = main_buffer->header->fwd;
+  current_window->top_line = main_buffer->header->next();
   put_dot(c.line, c.offset);
   EXPECT_EQ(run(c.command, c.f, c.n), c.status);
   EXPECT_EQ(dot_index(), c.end_line);
@@ -208,7 +208,7 @@ class WordDeleteTest : public WordTest, public ::testing::WithParamInterface<Del
 TEST_P(WordDeleteTest, DeletesIntoTheKillRing) {
   const DeleteCase& c = GetParam();
   for (const std::string& l : c.lines) ASSERT_EQ(append_line(main_buffer, l), TRUE);
-  current_window->top_line = main_buffer->header->fwd;
+  current_window->top_line = main_buffer->header->next();
   put_dot(c.line, c.offset);
   // Something in the ring, to tell "untouched" from "emptied".
   kill_start();
