@@ -265,30 +265,34 @@ static bool nothing_after_dot() {
 int delete_next_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_previous_character(f, negate_count(n));
-  // A kill that deletes nothing must not start an empty kill buffer.
+  // With an argument it is a kill, which starts its kill buffer even when
+  // there is nothing to take.
+  if (f) begin_kill();
   if (n == 0) return TRUE;
   if (nothing_after_dot()) return FALSE;
-  if (f) begin_kill();
   return delete_chars(n, f != FALSE);
 }
 
 int delete_previous_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_next_character(f, negate_count(n));
-  if (n == 0) return TRUE;  // no empty kill buffer for a kill of nothing
+  if (f) begin_kill();
+  if (n == 0) return TRUE;
   // The n characters must exist before dot; the deletion then goes backward
   // so that a kill adds them at the front, keeping the kill buffer in buffer
   // order after a forward kill too.
   int status = backward_character(f, n);
   if (status != TRUE) return status;
   forward_character(f, n);
-  if (f) begin_kill();
   record_undo(UNDO_CPOS, 0, 0);
   return delete_chars(-static_cast<int32_t>(n), f != FALSE);
 }
 
 int kill_to_end_of_line(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
+  // The kill buffer comes first: a kill that finds nothing to take still
+  // starts a new, empty one after a command that was not a kill.
+  begin_kill();
   const Window* w = current_window;
   int32_t amount;
   if (!f) {
@@ -297,13 +301,12 @@ int kill_to_end_of_line(int f, int n) {
   } else if (n == 0) {
     amount = -w->dot_offset;
   } else if (!kill_amount(n, amount)) {
-    return FALSE;  // not enough lines: nothing killed, the kill ring untouched
+    return FALSE;  // not enough lines: nothing killed
   }
-  // Nothing to kill (the text before offset 0, or the implicit line end of
-  // the last line): no empty kill buffer hides the last kill from yank.
+  // Nothing to kill: the text before offset 0, or the implicit line end of
+  // the last line.
   if (amount == 0) return TRUE;
   if (amount > 0 && nothing_after_dot()) return FALSE;
-  begin_kill();
   record_undo(UNDO_CPOS, 0, 0);
   return delete_chars(amount, true);
 }

@@ -92,16 +92,17 @@ int delete_blank_lines(int f, int n);
 // indentation (tabs and spaces, only spaces with $hardtab 0).
 int newline_and_indent(int f, int n);
 // delete-next-character, delete-previous-character: n characters, a
-// negative n the other way; with an argument into the kill ring.
+// negative n the other way; with an argument into the kill ring (a kill
+// buffer is started even when nothing can be deleted).
 int delete_next_character(int f, int n);
 int delete_previous_character(int f, int n);
 // kill-to-end-of-line: the rest of the line (or its line end), the text
 // before dot (n = 0), n whole lines from dot (n > 0) or -n lines before dot
 // (n < 0), into the kill ring; appends to the previous kill when the last
-// command killed too. FALSE with nothing killed (and the kill ring
-// untouched) when the lines run out or nothing follows dot (end of the last
-// line, end of the buffer); TRUE with the kill ring untouched when the amount
-// is 0 (n = 0 at the start of a line).
+// command killed too. FALSE with nothing killed when the lines run out or
+// nothing follows dot (end of the last line, end of the buffer); TRUE when
+// the amount is 0 (n = 0 at the start of a line). Even then a new, empty
+// kill buffer is started after a command that was not a kill.
 int kill_to_end_of_line(int f, int n);
 // clear-message-line: empties the message line. TRUE.
 int clear_message_line(int f, int n);

@@ -56,20 +56,22 @@ int read_meta_digits(int key, int& f, int& n) {
 }
 
 // The universal argument: ^U alone is 4, each further ^U multiplies by 4,
-// digits give the number, a leading minus makes it negative.
+// digits give the number, a leading minus makes it negative. A minus after
+// the sign or the digits ends the argument and is the command key.
 int read_universal_argument(int& f, int& n) {
   f = TRUE;
   n = 4;
   int sign = 0;
   message("Arg: 4");
+  int key;
   for (;;) {
-    int key = read_key();
+    key = read_key();
     if (key == universal_arg_key) {
-      // A product that would overflow (or a count that is not positive)
-      // starts again at 1.
-      n = (n > 0 && n <= INT_MAX / 4) ? n * 4 : 1;
+      // A product that would overflow starts again at 1; a count of 0 (after
+      // a lone minus) stays 0.
+      n = n <= INT_MAX / 4 ? n * 4 : 1;
     } else if (key == '-') {
-      if (sign != 0) return key;
+      if (sign != 0) break;
       sign = -1;
       n = 0;
     } else if (is_digit_key(key)) {
@@ -79,11 +81,12 @@ int read_universal_argument(int& f, int& n) {
       }
       n = append_digit(n, key - '0');
     } else {
-      if (sign == -1) n = n == 0 ? -1 : -n;
-      return key;
+      break;
     }
     message("Arg: %d", sign >= 0 ? n : (n == 0 ? -1 : -n));
   }
+  if (sign == -1) n = n == 0 ? -1 : -n;
+  return key;
 }
 
 bool is_meta_digit(int key) {
