@@ -64,8 +64,29 @@ int detab_region(int f, int n);
 int entab_region(int f, int n);
 int trim_region(int f, int n);
 
-// ---- commands ----------------------------------------------------------------
+// ---- changes by a count ----------------------------------------------------------
 
+// The work of every command that inserts or deletes by its count, so that
+// the abort key can stop it (core/input.h): n copies of c inserted at dot a
+// piece at a time (ABORT_POLL_STEPS characters, doubling up to a limit), dot
+// after them; n
+// characters deleted forward (backward for n < 0) a line's piece at a time,
+// with to_kill into the current kill buffer. Between pieces the abort check
+// runs; when it stops the work, what was done stays (undoable) and the result
+// is ABORT. Otherwise the result is that of the primitives: FALSE at the
+// first piece that fails (out of memory, the end of the buffer), what went
+// before staying done. inserted, when given, receives the count that went in.
+int insert_repeated(int64_t n, int c, int64_t* inserted = nullptr);
+int delete_repeated(int64_t n, bool to_kill);
+
+// ---- commands ----------------------------------------------------------------
+//
+// Every command here that repeats by its count (inserting, breaking lines,
+// deleting, killing, converting lines) stops at the abort key part of the
+// way with ABORT, keeping what it did (core/input.h).
+
+// insert-space: inserts n spaces, dot stays in front of them.
+int insert_space(int f, int n);
 // buffer-position: "Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x" for
 // dot (the character as a signed byte, 13 at a line end). TRUE.
 int buffer_position(int f, int n);

@@ -6,6 +6,7 @@
 #include "commands/edit.h"
 #include "commands/motion.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/window.h"
@@ -118,7 +119,8 @@ int handle_tab(int, int n) {
 int newline_and_indent(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     int column = indentation_column(current_window->dot_line);
     if (split_line() != TRUE) return FALSE;
     if (insert_indentation(column) != TRUE) return FALSE;
@@ -149,7 +151,7 @@ int c_newline() {
 
 int c_close_brace(int n, int c) {
   if (in_view_mode()) return refuse_in_view_mode();
-  if (!only_blanks_before_dot()) return insert_chars(n, c);
+  if (!only_blanks_before_dot()) return insert_repeated(n, c);
   const int open = opening_fence(c);
   if (!open) return FALSE;
   Window* w = current_window;
@@ -166,7 +168,7 @@ int c_close_brace(int n, int c) {
   w->dot_line = saved_line;
   w->dot_offset = saved_offset;
   if (found && indent_dot_to(target) != TRUE) return FALSE;
-  return insert_chars(n, c);
+  return insert_repeated(n, c);
 }
 
 int c_pound() {

@@ -1,14 +1,22 @@
 // The program entry: start the display, set up the editor, run the edit
 // loop until an exit request survives $exithook, then give the terminal back.
 #include <cstdlib>
+#include <new>
 
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/resize.h"
 #include "text/buffer.h"
+#include "text/line.h"
 
 namespace {
+
+// When operator new finds no memory, the reserve is given up first, so that
+// the allocation succeeds; after that the edit loop reports it.
+void on_memory_exhausted() {
+  if (!release_memory_reserve()) throw std::bad_alloc();
+}
 
 // Runs the edit loop until an exit is requested and $exithook leaves
 // GF_EXIT set.
@@ -25,6 +33,8 @@ void run_until_exit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(on_memory_exhausted);
+  hold_memory_reserve();
   install_window_size_signal();
   init_case_tables();
   init_default_bindings();

@@ -7,6 +7,7 @@
 
 #include "core/edit_loop.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "core/keys.h"
 #include "files/file_commands.h"
 #include "core/prompt.h"
@@ -393,7 +394,8 @@ void init_case_tables() {
 int next_buffer(int f, int n) {
   if (!f) n = 1;
   if (n <= 0) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     Buffer* b = next_visible_buffer();
     if (!b) return FALSE;
     int status = switch_to_buffer(b);

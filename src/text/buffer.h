@@ -133,6 +133,8 @@ int apply_mode_change(std::string_view answer, bool global, bool add);
 int rename_current_buffer(std::string_view name);
 
 // Commands.
+// next-buffer: n times the next visible buffer; the abort key stops a huge
+// count (ABORT).
 int next_buffer(int f, int n);
 int unmark_buffer(int f, int n);
 int list_buffers(int f, int n);

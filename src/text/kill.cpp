@@ -7,6 +7,7 @@
 
 #include "commands/motion.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "display/message.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -120,12 +121,15 @@ void cycle_once() {
 }
 
 // Inserts the current slot's text at dot, counting in yank_length. FALSE at
-// the first insertion that fails.
-int yank_once(const KillSlot& slot) {
+// the first insertion that fails; ABORT when the abort key stops it (only
+// after the first character of the yank: started says one went in).
+int yank_once(const KillSlot& slot, bool& started) {
   for (const KillChunk* chunk = slot.kill_head; chunk; chunk = chunk->next) {
     int first = chunk == slot.kill_head ? slot.kill_skip : 0;
     int end = chunk == slot.kill_tail ? slot.kill_used : KILL_CHUNK;
     for (int i = first; i < end; ++i) {
+      if (started && abort_requested()) return ABORT;
+      started = true;
       int c = static_cast<unsigned char>(chunk->text[i]);
       int status = c == LINE_END ? split_line() : insert_chars(1, c);
       if (status != TRUE) return status;
@@ -160,11 +164,12 @@ int yank(int, int n) {
   int32_t offset = current_window->dot_offset;
   long long before_last = 0;  // characters of the passes before the last
   int status = TRUE;
+  bool started = false;
   yank_length = 0;
   for (int pass = 0; pass < n && status == TRUE; ++pass) {
     before_last += yank_length;
     yank_length = 0;
-    status = yank_once(slot);
+    status = yank_once(slot, started);
   }
   if (yankflag) {
     current_window->dot_line = before->fwd;

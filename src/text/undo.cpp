@@ -242,6 +242,22 @@ bool free_oldest_undo(Buffer* b) {
   return true;
 }
 
+bool free_oldest_undos(Buffer* b) {
+  if (!b->undo_list) return false;
+  const int keep = b->undo_count - (b->undo_count / 8 > 1 ? b->undo_count / 8 : 1);
+  UndoEntry** link = &b->undo_list;
+  for (int i = 0; i < keep && *link; ++i) link = &(*link)->chain;
+  UndoEntry* e = *link;
+  *link = nullptr;
+  while (e) {
+    UndoEntry* older = e->chain;
+    std::free(e);
+    b->undo_count -= 1;
+    e = older;
+  }
+  return true;
+}
+
 void free_all_undo() {
   for (Buffer* b = buffer_list; b; b = b->chain) free_undo_list(b);
 }
@@ -351,8 +367,14 @@ int undo(int f, int n) {
   for (;;) {
     int status = undo_one();
     // One step runs up to the next command marker, which stays for the next.
-    while (status == TRUE && b->undo_list && b->undo_list->kind != UNDO_CMND) status = undo_one();
+    // The abort key stops a long one between entries: the entries not
+    // replayed stay, and the next undo goes on with them.
+    while (status == TRUE && b->undo_list && b->undo_list->kind != UNDO_CMND) {
+      if (abort_requested()) return ABORT;
+      status = undo_one();
+    }
     if (status != TRUE || --n == 0 || !b->undo_list) return status;
+    if (abort_requested()) return ABORT;
   }
 }
 

@@ -51,6 +51,11 @@ void free_undo_list(Buffer* b);
 void forget_undo_history(Buffer* b);
 // Frees b's oldest entry (the last of its list). false when b has none.
 bool free_oldest_undo(Buffer* b);
+// Frees the oldest eighth of b's entries (at least one) in one walk of the
+// list, for memory that runs short: one entry per walk would make a long
+// history cost a walk of all of it for every allocation. false when b has
+// none.
+bool free_oldest_undos(Buffer* b);
 void free_all_undo();
 
 // ---- line numbers ------------------------------------------------------------
@@ -91,6 +96,9 @@ int undo_one();
 // it, FALSE when a line cannot be appended, else TRUE.
 int build_undo_list();
 
+// undo: n steps (one without an argument). The abort key stops a long step
+// between entries (ABORT); the entries not replayed stay, and the next undo
+// goes on with them.
 int undo(int f, int n);
 int delete_undos(int f, int n);
 int list_undos(int f, int n);

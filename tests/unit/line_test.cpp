@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/edit.h"
 #include "core/editor.h"
 #include "hand_records.h"
 #include "display/message.h"
@@ -692,7 +693,7 @@ TEST_F(LineTest, OverwriteTextSplitsAtCarriageReturns) {
 // ---- reclaiming allocation -----------------------------------------------
 
 // A request that can never be met eats the undo history of every buffer that
-// has a use stamp, one entry at a time, then gives up; a buffer without a
+// has a use stamp, oldest entries first, then gives up; a buffer without a
 // stamp keeps its history.
 TEST_F(LineTest, AnImpossibleAllocationUsesUpUndoHistoryThenFails) {
 #if defined(__SANITIZE_ADDRESS__)
