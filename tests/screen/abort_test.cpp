@@ -1,7 +1,8 @@
 // The abort key stops a command repeating by a huge count: the key typed
 // right after the command (so it waits while the command runs) stops it,
 // "[Aborted]" shows, the editor goes on taking keys, and undo takes back
-// what the command did before it was stopped.
+// what the command did before it was stopped. The files are named by
+// absolute, nested paths with blanks in them, as a user's files are.
 
 #include "steps.h"
 
@@ -21,8 +22,15 @@ constexpr Millis LONG_WAIT = 60000ms;
 // run for minutes or until memory runs out.
 const std::string HUGE = "M-2147483647";
 
-// Saves with ^X^S and compares the file name in the test's directory with
-// want.
+// Where the edited files live, relative to the test's directory; the editor
+// is given them by absolute path.
+const std::string NOTES = "work in progress/meeting notes/";
+const std::string DRAFT = NOTES + "draft for the meeting.txt";
+
+std::string absolute(const std::string& relative) { return std::string(DIR_TOKEN) + "/" + relative; }
+
+// Saves with ^X^S and compares the file name (relative to the test's
+// directory) with want.
 ::testing::AssertionResult saved_as(Session& s, const std::string& name, const std::string& want) {
   s.keys("^X^S");
   if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }, LONG_WAIT))
@@ -82,10 +90,9 @@ TEST_P(HugeCount, AbortKeyStopsIt) {
   const auto& [term, index] = GetParam();
   const AbortCase& c = abort_cases()[index];
   Options o = on_term(term);
-  o.files = {{"the draft", "alpha\nbeta\n"}};
-  o.args = {"the draft"};
+  o.files = {{DRAFT, "alpha\nbeta\n"}};
+  o.args = {absolute(DRAFT)};
   Session s(o);
-  ASSERT_TRUE(s.wait_row(MODE_ROW, " the draft ")) << s.dump();
   ASSERT_TRUE(s.wait_row_is(0, "alpha")) << s.dump();
   if (!c.setup.empty()) s.keys(c.setup);
   s.keys(HUGE + c.command + "^G");
@@ -98,7 +105,7 @@ TEST_P(HugeCount, AbortKeyStopsIt) {
   ASSERT_TRUE(s.wait_message("[Mark 0 set]")) << s.dump();
   s.keys(c.undo);
   ASSERT_TRUE(s.wait_row_is(0, c.undone)) << s.dump();
-  EXPECT_TRUE(saved_as(s, "the draft", c.saved));
+  EXPECT_TRUE(saved_as(s, DRAFT, c.saved));
   EXPECT_TRUE(s.running());
 }
 
@@ -112,8 +119,9 @@ class AbortEveryTerm : public EveryTerm {};
 TEST_P(AbortEveryTerm, UndentRegionStopsPartWay) {
   const std::string text = tabbed_lines(200000);
   Options o = options();
-  o.files = {{"indented", text}};
-  o.args = {"indented"};
+  const std::string name = NOTES + "indented lines.txt";
+  o.files = {{name, text}};
+  o.args = {absolute(name)};
   Session s(o);
   ASSERT_TRUE(s.wait_row_is(0, "        l000001", LONG_WAIT)) << s.dump();
   s.keys("M- M->" + HUGE + "M-(^G");
@@ -124,19 +132,19 @@ TEST_P(AbortEveryTerm, UndentRegionStopsPartWay) {
   ASSERT_TRUE(s.wait_screen("        l200000")) << s.dump();
   s.keys("^_M-<");
   ASSERT_TRUE(s.wait_row_is(0, "        l000001", LONG_WAIT)) << s.dump();
-  EXPECT_TRUE(saved_as(s, "indented", text));
+  EXPECT_TRUE(saved_as(s, name, text));
 }
 
 // next-buffer a huge number of times among three files: stopped, one of them
 // is shown and takes typed text.
 TEST_P(AbortEveryTerm, NextBufferStops) {
   Options o = options();
-  for (const char* name : {"part one", "part two", "part three"}) {
-    o.files.emplace_back(name, std::string("text of ") + name + "\n");
-    o.args.push_back(name);
+  for (const char* name : {"first part.txt", "second part.txt", "third part.txt"}) {
+    o.files.emplace_back(NOTES + name, std::string("text of ") + name + "\n");
+    o.args.push_back(absolute(NOTES + name));
   }
   Session s(o);
-  ASSERT_TRUE(s.wait_row(MODE_ROW, " part one ")) << s.dump();
+  ASSERT_TRUE(s.wait_row_is(0, "text of first part.txt")) << s.dump();
   s.keys(HUGE + "^XX^G");
   ASSERT_TRUE(s.wait_message("[Aborted]")) << s.dump();
   s.type("!");
@@ -162,11 +170,11 @@ TEST_P(AbortEveryTerm, OutOfMemoryStopsACount) {
   for (const char* command : {"^M", "x"}) {
     SCOPED_TRACE(command);
     Options o = options();
-    o.files = {{"the draft", "alpha\nbeta\n"}};
+    o.files = {{DRAFT, "alpha\nbeta\n"}};
     o.program = "/bin/sh";
-    o.args = {"-c", "ulimit -v 120000 && exec \"$0\" \"$1\"", TAVIK_BINARY, "the draft"};
+    o.args = {"-c", "ulimit -v 120000 && exec \"$0\" \"$1\"", TAVIK_BINARY, absolute(DRAFT)};
     Session s(o);
-    ASSERT_TRUE(s.wait_row(MODE_ROW, " the draft ")) << s.dump();
+    ASSERT_TRUE(s.wait_row_is(0, "alpha")) << s.dump();
     s.keys(HUGE + command);
     ASSERT_TRUE(s.wait_message("%Out of memory", LONG_WAIT)) << s.dump();
     // Still taking keys: the buffer's position, from its first line.
