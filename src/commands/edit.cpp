@@ -105,7 +105,7 @@ int insert_repeated(int64_t n, int c, int64_t* inserted) {
   if (n <= 0) return insert_chars(n < 0 ? -1 : 0, c);
   // The pieces double up to a limit, so that a large count takes few
   // insertions, each of them quick.
-  constexpr int64_t LARGEST_PIECE = int64_t{1} << 20;
+  constexpr int64_t LARGEST_PIECE = int64_t{1} << 24;
   int32_t piece = 0;
   for (int64_t done = 0; done < n; done += piece) {
     if (done > 0 && abort_requested(piece)) return ABORT;
