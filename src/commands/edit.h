@@ -8,26 +8,14 @@
 
 #include <cstdint>
 
+#include "text/columns.h"
+#include "text/line_numbers.h"
+
 struct Buffer;
 struct Line;
 
-// ---- columns and line numbers ----------------------------------------------
-
-// Display width of byte c (0..255) starting at column: a tab reaches the next
-// $hardtab stop (when $hardtab > 0); with $disphigh a byte of 0x80 and above
-// takes two columns for "^!" plus the width of c - 0x80; control bytes and
-// 0x7F take two ("^" and a letter); anything else one.
-int char_width(int c, int column);
-// Display column of offset in line (the sum of the widths before it).
-int column_of(const Line* line, int32_t offset);
-// Display column of dot. With first_non_blank, the column of the first byte
-// before dot that is neither a space nor a tab (dot's column when none is).
-int dot_column(bool first_non_blank);
-// Moves dot to the first offset of its line whose column reaches column, or
-// to the end of the line. TRUE when the column was reached.
-int move_to_column(int column);
-// 1-based number of line in b; the header line gives the count of lines + 1.
-int line_number(const Buffer* b, const Line* line);
+// Display columns and line numbers are text/columns.h and
+// text/line_numbers.h.
 
 // ---- C-language helpers (CMODE) ----------------------------------------------
 
@@ -67,15 +55,16 @@ int trim_region(int f, int n);
 // ---- changes by a count ----------------------------------------------------------
 
 // The work of every command that inserts or deletes by its count, so that
-// the abort key can stop it (core/input.h): n copies of c inserted at dot a
-// piece at a time (ABORT_POLL_STEPS characters, doubling up to a limit), dot
-// after them; n
-// characters deleted forward (backward for n < 0) a line's piece at a time,
-// with to_kill into the current kill buffer. Between pieces the abort check
-// runs; when it stops the work, what was done stays (undoable) and the result
-// is ABORT. Otherwise the result is that of the primitives: FALSE at the
-// first piece that fails (out of memory, the end of the buffer), what went
-// before staying done. inserted, when given, receives the count that went in.
+// the abort key can stop it (core/input.h). insert_repeated: n copies of c
+// at dot, dot after them, a piece at a time (ABORT_POLL_STEPS characters,
+// doubling up to a limit, so that the text after dot moves few times).
+// delete_repeated: n characters forward (backward for n < 0), a line's piece
+// at a time, with to_kill into the current kill buffer. Between pieces the
+// abort check runs; when it stops the work, what was done stays (undoable)
+// and the result is ABORT. Otherwise the result is that of the primitives:
+// FALSE at the first piece that fails (out of memory, the end of the
+// buffer), what went before staying done. inserted, when given, receives
+// the count that went in.
 int insert_repeated(int64_t n, int c, int64_t* inserted = nullptr);
 int delete_repeated(int64_t n, bool to_kill);
 

@@ -11,10 +11,11 @@
 #include "display/message.h"
 #include "macro/values.h"
 #include "text/buffer.h"
+#include "text/columns.h"
 #include "text/line.h"
 #include "text/window.h"
 
-int goal_column = 0;
+int64_t goal_column = 0;
 std::string paralead = " \t";
 std::string fmtlead;
 int overlap = 2;
@@ -30,14 +31,6 @@ void move_dot(Line* line, int32_t offset) {
   current_window->dot_line = line;
   current_window->dot_offset = offset;
   current_window->redisplay |= WF_MOVE;
-}
-
-// Display width of byte c at column for the goal column: like char_width,
-// except that every byte of 0x80 and above counts two.
-int goal_width(int c, long long column) {
-  if (c == '\t' && hardtab > 0) return hardtab - static_cast<int>(column % hardtab);
-  if (c < 0x20 || c == 0x7F || c >= 0x80) return 2;
-  return 1;
 }
 
 // Starts or continues a run of vertical motions: takes the goal column from
@@ -59,13 +52,13 @@ int page_lines(const Window* w) {
 // digit or "_"; a line end is never a word character.
 bool dot_in_word() {
   const Window* w = current_window;
-  if (w->dot_offset >= w->dot_line->used) return false;
+  if (w->dot_offset >= w->dot_line->length()) return false;
   const int c = w->dot_line->byte(w->dot_offset);
   return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool starts_with_one_of(const Line* line, const std::string& set) {
-  return line->used > 0 && set.find(static_cast<char>(line->byte(0))) != std::string::npos;
+  return line->length() > 0 && set.find(static_cast<char>(line->byte(0))) != std::string::npos;
 }
 
 // Moves to the end of the next paragraph.
@@ -78,14 +71,14 @@ void to_paragraph_end() {
       break;
     }
   w->dot_offset = 0;
-  if (found) w->dot_line = w->dot_line->fwd;
+  if (found) w->dot_line = w->dot_line->next();
   // A paragraph ends before an empty line, a line that starts a paragraph
   // and a formatter line.
-  while (w->dot_line != header() && w->dot_line->used > 0 &&
+  while (w->dot_line != header() && w->dot_line->length() > 0 &&
          !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line, fmtlead))
-    w->dot_line = w->dot_line->fwd;
+    w->dot_line = w->dot_line->next();
   while (!dot_in_word() && backward_character(FALSE, 1) == TRUE) {}
-  w->dot_offset = w->dot_line->used;
+  w->dot_offset = w->dot_line->length();
 }
 
 // Moves to the first word of the previous paragraph.
@@ -98,9 +91,9 @@ void to_paragraph_start() {
   w->dot_offset = 0;
   // The lead test looks at the line itself (it starts the paragraph); the
   // formatter test at the line above (a formatter line is not part of it).
-  while (w->dot_line->bwd != header() && w->dot_line->used > 0 &&
-         !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line->bwd, fmtlead))
-    w->dot_line = w->dot_line->bwd;
+  while (w->dot_line->prev() != header() && w->dot_line->length() > 0 &&
+         !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line->prev(), fmtlead))
+    w->dot_line = w->dot_line->prev();
   while (!dot_in_word() && forward_character(FALSE, 1) == TRUE) {}
 }
 
@@ -124,14 +117,14 @@ int move_forward(int64_t count, bool abortable) {
   Window* w = current_window;
   for (bool first = true; count > 0; first = false) {
     if (abortable && !first && abort_requested()) return ABORT;
-    const int64_t rest = int64_t{w->dot_line->used} - w->dot_offset;
+    const int64_t rest = int64_t{w->dot_line->length()} - w->dot_offset;
     if (rest > 0) {
       const int64_t step = rest < count ? rest : count;
       w->dot_offset += static_cast<int32_t>(step);
       count -= step;
     } else {
       if (w->dot_line == header()) return FALSE;
-      move_dot(w->dot_line->fwd, 0);
+      move_dot(w->dot_line->next(), 0);
       --count;
     }
   }
@@ -147,8 +140,8 @@ int move_backward(int64_t count, bool abortable) {
       w->dot_offset -= static_cast<int32_t>(step);
       count -= step;
     } else {
-      if (w->dot_line->bwd == header()) return FALSE;
-      move_dot(w->dot_line->bwd, w->dot_line->bwd->used);
+      if (w->dot_line->prev() == header()) return FALSE;
+      move_dot(w->dot_line->prev(), w->dot_line->prev()->length());
       --count;
     }
   }
@@ -165,14 +158,14 @@ Line* lines_on(Line* line, int n, int& stopped) {
       stopped = ABORT;
       break;
     }
-    line = line->fwd;
+    line = line->next();
   }
-  for (int i = 0; n < 0 && line->bwd != header(); ++n, ++i) {
+  for (int i = 0; n < 0 && line->prev() != header(); ++n, ++i) {
     if (i > 0 && abort_requested()) {
       stopped = ABORT;
       break;
     }
-    line = line->bwd;
+    line = line->prev();
   }
   return line;
 }
@@ -181,19 +174,11 @@ Line* lines_on(Line* line, int n, int& stopped) {
 
 int dot_char() {
   const Window* w = current_window;
-  if (w->dot_offset >= w->dot_line->used) return LINE_END;
+  if (w->dot_offset >= w->dot_line->length()) return LINE_END;
   return w->dot_line->byte(w->dot_offset);
 }
 
-int32_t goal_offset(const Line* line) {
-  long long column = 0;  // wide: a long line of wide tabs must not overflow
-  for (int32_t offset = 0; offset < line->used; ++offset) {
-    long long next = column + goal_width(line->byte(offset), column);
-    if (next > goal_column) return offset;
-    column = next;
-  }
-  return line->used;
-}
+int32_t goal_offset(const Line* line) { return offset_for_goal(line, goal_column); }
 
 int mark_number(int f, int n) {
   int m = f ? n : 0;
@@ -206,7 +191,7 @@ int beginning_of_line(int, int) {
 }
 
 int end_of_line(int, int) {
-  current_window->dot_offset = current_window->dot_line->used;
+  current_window->dot_offset = current_window->dot_line->length();
   return TRUE;
 }
 
@@ -221,7 +206,7 @@ int forward_character(int f, int n) {
 }
 
 int beginning_of_file(int, int) {
-  move_dot(header()->fwd, 0);
+  move_dot(header()->next(), 0);
   return TRUE;
 }
 
@@ -241,7 +226,7 @@ int goto_line(int f, int n) {
     n = string_to_int(reply);
   }
   if (n <= 0) return FALSE;
-  move_dot(header()->fwd, 0);
+  move_dot(header()->next(), 0);
   return next_line(f, n - 1);
 }
 
@@ -259,7 +244,7 @@ int next_line(int f, int n) {
 int previous_line(int f, int n) {
   if (n < 0) return next_line(f, negate_count(n));
   Window* w = current_window;
-  if (w->dot_line->bwd == header()) return FALSE;
+  if (w->dot_line->prev() == header()) return FALSE;
   note_vertical_motion();
   int status;
   Line* line = lines_on(w->dot_line, -n, status);

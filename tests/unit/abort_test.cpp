@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "command_fixture.h"
+#include "commands/buffer_commands.h"
 #include "commands/edit.h"
+#include "commands/kill_commands.h"
 #include "commands/motion.h"
 #include "commands/region.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -81,7 +85,7 @@ class AbortTest : public CommandFixture {
   // count lines made of text, dot on the first.
   void many_lines(int count, std::string_view line) {
     for (int i = 0; i < count; ++i) ASSERT_EQ(append_line(main_buffer, line), TRUE);
-    current_window->top_line = main_buffer->header->fwd;
+    current_window->top_line = main_buffer->header->next();
     put_dot(0, 0);
   }
 
@@ -238,7 +242,7 @@ TEST_F(AbortTest, CommandsByACountStopAtTheAbortKey) {
   const int many = 3 * ABORT_POLL_STEPS;
   const auto dot_moved_part_way = [] {
     return current_window->dot_line != current_buffer->header &&
-           current_window->dot_line != current_buffer->header->fwd;
+           current_window->dot_line != current_buffer->header->next();
   };
   const std::vector<CountCase> cases = {
       {"newline", 1, "alpha", 0, [] { return newline(TRUE, INT_MAX); },
@@ -262,6 +266,15 @@ TEST_F(AbortTest, CommandsByACountStopAtTheAbortKey) {
          return yank(TRUE, INT_MAX);
        },
        [](const auto& t) { return t.size() > 2 && t.size() < 100000 && t[0] == "kill"; }},
+      // One yank of a kill of megabytes of lines stops between its pieces.
+      {"yank of a huge kill", 1, "abc", 0,
+       [] {
+         kill_start();
+         for (int i = 0; i < (4 << 20) / 5; ++i)
+           for (char c : std::string_view("kill\r")) kill_insert(KILL_FORWARD, c);
+         return yank(FALSE, 1);
+       },
+       [](const auto& t) { return t.size() > 2 && t.size() < (4 << 20) / 5 && t[0] == "kill"; }},
       {"c-mode closing brace", 1, "    x", 0,
        [] {
          current_window->dot_offset = 5;
@@ -322,7 +335,7 @@ TEST_F(AbortTest, CommandsByACountStopAtTheAbortKey) {
        [=](const auto&) { return dot_moved_part_way(); }, false, true},
       {"move-window-down", 4 * ABORT_POLL_STEPS, "abc", 0, [] { return move_window_down(TRUE, INT_MAX); },
        [](const auto&) {
-         return current_window->top_line != current_buffer->header->fwd &&
+         return current_window->top_line != current_buffer->header->next() &&
                 current_window->top_line != current_buffer->header;
        },
        false},
