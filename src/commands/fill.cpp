@@ -14,6 +14,7 @@
 #include "commands/region.h"
 #include "commands/words.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "display/message.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -83,12 +84,14 @@ std::unordered_map<const Line*, std::vector<TextRef*>> refs_by_line(std::vector<
 }
 
 // Reads the lines first to last into p and gives the references on them
-// their positions. false when last does not follow first in the buffer.
-bool read_paragraph(Line* first, Line* last, Paragraph& p, std::vector<TextRef>& refs) {
+// their positions. FALSE when last does not follow first in the buffer,
+// ABORT when the abort key stopped the reading.
+int read_paragraph(Line* first, Line* last, Paragraph& p, std::vector<TextRef>& refs) {
   auto by_line = refs_by_line(refs);
   int64_t start = 0;
   for (Line* line = first;; line = line->next()) {
-    if (line == current_buffer->header) return false;
+    if (line == current_buffer->header) return FALSE;
+    if (line != first && abort_requested(line->length() + 1)) return ABORT;
     std::string_view text = line->view();
     if (auto found = by_line.find(line); found != by_line.end())
       for (TextRef* r : found->second) r->pos = start + (r->offset ? *r->offset : 0);
@@ -101,7 +104,7 @@ bool read_paragraph(Line* first, Line* last, Paragraph& p, std::vector<TextRef>&
     p.filled += text;
     ++p.lines;
     start += static_cast<int64_t>(text.size()) + 1;
-    if (line == last) return true;
+    if (line == last) return TRUE;
   }
 }
 
@@ -252,7 +255,10 @@ int fill_paragraph(int, int) {
   std::vector<TextRef> refs;
   Paragraph p;
   try {
-    if (!read_paragraph(first, last, p, refs)) return TRUE;
+    // The text changes only after the whole paragraph is read: the abort
+    // key stops the reading, never the change.
+    int status = read_paragraph(first, last, p, refs);
+    if (status != TRUE) return status == ABORT ? ABORT : TRUE;
     break_text(p.filled, fillcol);
   } catch (const std::bad_alloc&) {
     message_forced("%Out of memory");
@@ -283,7 +289,8 @@ int kill_paragraph(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   Window* w = current_window;
   Line* const header = current_buffer->header;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     next_paragraph(FALSE, 1);
     Line* last = w->dot_line;
     w->mark_line[0] = w->dot_line;

@@ -8,6 +8,7 @@
 #include "commands/motion.h"
 #include "commands/region.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "display/message.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -60,7 +61,8 @@ int dot_byte() { return current_window->dot_line->byte(current_window->dot_offse
 int case_words(int n, bool upper) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     while (!in_word())
       if (!move_forward()) return FALSE;
     while (in_word()) {
@@ -94,9 +96,9 @@ int delete_backward(int64_t count, bool to_kill) {
 }
 
 // The characters delete-next-word takes from dot, counted by moving over
-// them; dot is moved. false when the words run out before the count is
-// complete.
-bool count_next_words(int n, int64_t& count) {
+// them; dot is moved. FALSE when the words run out before the count is
+// complete, ABORT when the abort key stopped the count.
+int count_next_words(int n, int64_t& count) {
   auto over = [&](bool (*keep_going)()) {
     while (keep_going()) {
       if (!move_forward()) return false;
@@ -105,15 +107,16 @@ bool count_next_words(int n, int64_t& count) {
     return true;
   };
   auto not_in_word = [] { return !in_word(); };
-  if (!over(not_in_word)) return false;  // up to the next word
-  if (n == 0) return over(in_word);
+  if (!over(not_in_word)) return FALSE;  // up to the next word
+  if (n == 0) return over(in_word) ? TRUE : FALSE;
   for (int i = 0; i < n; ++i) {
-    if (!over(in_word)) return false;
-    if (i < n - 1 && !over(not_in_word)) return false;
+    if (i > 0 && abort_requested()) return ABORT;
+    if (!over(in_word)) return FALSE;
+    if (i < n - 1 && !over(not_in_word)) return FALSE;
   }
   // The blanks after the last word: the buffer's end just ends them.
   over(on_blank);
-  return true;
+  return TRUE;
 }
 
 // Counts the characters of a stretch of lines: words are runs of letters
@@ -124,7 +127,8 @@ struct WordCount {
   long line_ends = 0;
 };
 
-WordCount count_region(const Region& r) {
+// aborted is set when the abort key stopped the walk.
+WordCount count_region(const Region& r, bool& aborted) {
   std::array<bool, 256> counted{};
   for (int c = 0; c < 256; ++c) counted[c] = is_letter(c) || (c >= '0' && c <= '9');
   WordCount n;
@@ -144,6 +148,10 @@ WordCount count_region(const Region& r) {
     n.chars += take;
     left -= take;
     if (left == 0) break;
+    if (abort_requested(take + 1)) {
+      aborted = true;
+      break;
+    }
     // The line end.
     ++n.chars;
     ++n.line_ends;
@@ -181,7 +189,8 @@ bool in_word() {
 int previous_word(int f, int n) {
   if (n < 0) return next_word(f, negate_count(n));
   if (!move_back()) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     while (!in_word())
       if (!move_back()) return FALSE;
     while (in_word())
@@ -192,7 +201,8 @@ int previous_word(int f, int n) {
 
 int next_word(int f, int n) {
   if (n < 0) return previous_word(f, negate_count(n));
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     while (in_word())
       if (!move_forward()) return FALSE;
     while (!in_word())
@@ -203,7 +213,8 @@ int next_word(int f, int n) {
 
 int end_of_word(int f, int n) {
   if (n < 0) return previous_word(f, negate_count(n));
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     while (!in_word())
       if (!move_forward()) return FALSE;
     while (in_word())
@@ -219,7 +230,8 @@ int case_word_lower(int, int n) { return case_words(n, false); }
 int case_word_capitalize(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     while (!in_word())
       if (!move_forward()) return FALSE;
     if (is_lower(dot_byte())) replace_dot_char(to_upper(dot_byte()));
@@ -237,9 +249,9 @@ int delete_next_word(int, int n) {
   if (n < 0) return FALSE;
   const Position start = dot_position();
   int64_t count = 0;
-  bool found = count_next_words(n, count);
+  int status = count_next_words(n, count);
   move_dot_to(start);  // the moves changed nothing: the line is still there
-  if (!found) return FALSE;
+  if (status != TRUE) return status;
   if (count == 0) return TRUE;  // a kill of nothing leaves the kill ring alone
   begin_kill();
   return delete_forward(count, true);
@@ -258,6 +270,10 @@ int delete_previous_word(int, int n) {
   if (!back()) return FALSE;  // dot at the start of the buffer
   bool at_buffer_start = false;
   for (int i = 0; i < n && !at_buffer_start; ++i) {
+    if (i > 0 && abort_requested()) {
+      move_dot_to(start);
+      return ABORT;
+    }
     while (!in_word())
       if (!back()) {
         move_dot_to(start);  // no word before dot
@@ -281,7 +297,9 @@ int count_words(int, int) {
   Region r;
   int status = get_region(r);
   if (status != TRUE) return status;
-  WordCount n = count_region(r);
+  bool aborted = false;
+  WordCount n = count_region(r, aborted);
+  if (aborted) return ABORT;
   long long average = n.words > 0 ? static_cast<long long>(n.chars) * 100 / n.words : 0;
   if (average > INT_MAX) average = INT_MAX;
   long lines = n.line_ends + 1;
