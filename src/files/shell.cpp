@@ -239,9 +239,7 @@ int filter_through(Buffer* b, const std::string& command, std::string& failure) 
     failure = work_file_error();
     return FALSE;
   }
-  // Appending to the new empty file writes it without the detour of a safe
-  // save.
-  if (write_out(input.path(), "a") != TRUE) {
+  if (write_work_file(input.path()) != TRUE) {
     failure = "[Cannot write filter file]";
     return FALSE;
   }
