@@ -14,9 +14,6 @@
 #include "text/window.h"
 
 int goal_column = 0;
-std::string paralead = " \t";
-std::string fmtlead;
-int overlap = 2;
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings.h"
+
 // Command statuses. Every command returns one of these.
 inline constexpr int FALSE = 0;
 inline constexpr int TRUE = 1;
@@ -64,28 +66,7 @@ extern int macro_repeat;
 // The seven hooks.
 extern KeyBinding cmd_hook, wrap_hook, read_hook, write_hook, buf_hook, exb_hook, exit_hook;
 
-// ---- settings that several parts read (the macro variables of the same name)
-extern int gflags;      // $gflags
-extern int hardtab;     // $hardtab
-extern int softtab;     // $softtab
-extern int fillcol;     // $fillcol
-extern int undoflag;    // $undoflag
-extern int modeflag;    // $modeflag
-extern int popflag;     // $popflag
-extern int dispundo;    // $dispundo
-extern int yankflag;    // $yankflag
-extern int timeflag;    // $timeflag
-extern int posflag;     // $posflag
-extern int discmd;      // $discmd
-extern int disinp;      // $disinp
-extern int disphigh;    // $disphigh
-extern int acount;      // $acount
-extern int asave;       // $asave
-extern std::string lterm;  // $lterm
-// Paragraph and paging settings, kept with the motion commands.
-extern std::string paralead;  // $paralead: first characters that begin a paragraph
-extern std::string fmtlead;   // $fmtlead: first characters of a formatter line
-extern int overlap;           // $overlap: lines kept in view when paging
+// The settings (hardtab, discmd, fillcol, ...) are declared by their list.
 
 // Records an exit request with status v; the edit loop returns at its next pass.
 int request_exit(int v);

@@ -16,8 +16,6 @@
 
 int abort_key = CTRL | 'G';
 int quote_key = CTRL | 'Q';
-int sterm = CTRL | '[';
-int isterm = CTRL | '[';
 
 KeyBinding key_bindings[BINDING_SLOTS];
 

@@ -31,11 +31,6 @@ int vt_col = 0;
 int tab_base = 0;
 std::string last_time;
 
-int sscroll = FALSE;
-int hscroll = TRUE;
-int hjump = 1;
-int hilight = 10;
-int popwait = TRUE;
 
 namespace {
 

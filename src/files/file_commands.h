@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-// $newscreen: find-file shows a newly found buffer on a screen of its own,
-// named after the buffer.
-extern int newscreen;
+// $newscreen (newscreen, core/settings.h): find-file shows a newly found
+// buffer on a screen of its own, named after the buffer.
+#include "core/settings.h"
 
 // Replaces the current buffer's text with the file (asking "Discard
 // changes" for a changed buffer) and gives the buffer that file name; every

@@ -22,7 +22,6 @@
 #include "display/message.h"
 #include "text/line.h"
 
-int ssave = TRUE;
 
 const FileSystemCalls real_file_calls = {
     .read = ::read,

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/settings.h"
+
 // Statuses of this layer (fixed values).
 inline constexpr int FILE_OK = 0;
 inline constexpr int FILE_NOT_FOUND = 1;  // file_open_read could not open the file
@@ -21,8 +23,8 @@ inline constexpr int FILE_EOF = 2;        // no more lines
 inline constexpr int FILE_ERROR = 3;      // I/O error, message shown
 inline constexpr int FILE_NO_MEMORY = 4;  // the line buffer could not be obtained or grown
 
-// $ssave: save files through a temporary file that replaces the target.
-extern int ssave;
+// $ssave (ssave, core/settings.h): save files through a temporary file that
+// replaces the target.
 
 // Size the line buffer starts at (and is cut back to after a longer line).
 inline constexpr int32_t FILE_LINE_START = 128;

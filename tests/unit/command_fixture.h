@@ -1,7 +1,7 @@
 // Fixture for the editing commands: the start-up state of EditorFixture plus
 // helpers to load text, place dot and run commands the way the edit loop
 // does (the command flags of one command pass to the next). Every setting
-// the commands read is restored afterwards.
+// is restored afterwards (by EditorFixture).
 #pragma once
 
 #include <initializer_list>
@@ -21,14 +21,6 @@ class CommandFixture : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
-    saved_hardtab_ = hardtab;
-    saved_softtab_ = softtab;
-    saved_fillcol_ = fillcol;
-    saved_disphigh_ = disphigh;
-    saved_overlap_ = overlap;
-    saved_paralead_ = paralead;
-    saved_fmtlead_ = fmtlead;
-    saved_discmd_ = discmd;
     hardtab = 8;
     softtab = 0;
     disphigh = FALSE;
@@ -43,14 +35,6 @@ class CommandFixture : public EditorFixture {
   }
 
   void TearDown() override {
-    hardtab = saved_hardtab_;
-    softtab = saved_softtab_;
-    fillcol = saved_fillcol_;
-    disphigh = saved_disphigh_;
-    overlap = saved_overlap_;
-    paralead = saved_paralead_;
-    fmtlead = saved_fmtlead_;
-    discmd = saved_discmd_;
     this_command_flags = 0;
     last_command_flags = 0;
     EditorFixture::TearDown();
@@ -122,8 +106,4 @@ class CommandFixture : public EditorFixture {
     return static_cast<unsigned char>(typed_keys()[typed_position()++]);
   }
 
- private:
-  int saved_hardtab_ = 0, saved_softtab_ = 0, saved_fillcol_ = 0, saved_disphigh_ = 0;
-  int saved_overlap_ = 0, saved_discmd_ = 0;
-  std::string saved_paralead_, saved_fmtlead_;
 };

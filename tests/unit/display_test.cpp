@@ -146,8 +146,7 @@ TEST_F(DisplayTest, LinesAreDrawnWithTabsControlsAndOverflowMarks) {
       {"\xe1", 0, 0, "\xe1"},
   };
   for (const Case& c : cases) {
-    free_all_buffers_and_screens();
-    EditorFixture::SetUp();
+    build_start_state();
     window_list = screen_list->first_window;
     disphigh = c.disphigh;
     Window* w = show({c.line});

@@ -8,8 +8,9 @@
 // are set. $popflag is off so list commands show their buffer in a second
 // window instead of drawing a pop-up on the terminal.
 //
-// TearDown frees every screen, window and buffer and restores the settings
-// SetUp changed, so the next test starts clean.
+// TearDown frees every screen, window and buffer and puts every setting (the
+// whole settings list), the global modes and the terminal's geometry back as
+// they were, so the next test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "core/editor.h"
+#include "core/settings.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -31,11 +33,15 @@ class EditorFixture : public ::testing::Test {
   void SetUp() override {
     free_all_buffers_and_screens();
     saved_term_ = term;
-    saved_popflag_ = popflag;
-    saved_modeflag_ = modeflag;
-    saved_gflags_ = gflags;
+    saved_settings_ = snapshot_settings();
     saved_global_modes_ = global_modes;
+    build_start_state();
+  }
 
+  // The buffers, screen and window of SetUp, built again from nothing (for a
+  // test that walks cases that each need a fresh start).
+  void build_start_state() {
+    free_all_buffers_and_screens();
     term.max_row = 23;
     term.last_row = 23;
     term.max_cols = 80;
@@ -61,9 +67,7 @@ class EditorFixture : public ::testing::Test {
   void TearDown() override {
     free_all_buffers_and_screens();
     term = saved_term_;
-    popflag = saved_popflag_;
-    modeflag = saved_modeflag_;
-    gflags = saved_gflags_;
+    restore_settings(saved_settings_);
     global_modes = saved_global_modes_;
   }
 
@@ -99,8 +103,6 @@ class EditorFixture : public ::testing::Test {
 
  private:
   TerminalDriver saved_term_{};
-  int saved_popflag_ = 0;
-  int saved_modeflag_ = 0;
-  int saved_gflags_ = 0;
+  SettingsSnapshot saved_settings_;
   unsigned saved_global_modes_ = 0;
 };
