@@ -14,12 +14,11 @@
 #include "display/resize.h"
 #include "display/terminal.h"
 #include "files/file_commands.h"
+#include "macro/procedures.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/window.h"
-
-int (*run_macro_buffer)(Buffer* b) = nullptr;
 
 namespace {
 
@@ -180,11 +179,11 @@ int run_binding(const KeyBinding& binding, int f, int n) {
     case BIND_COMMAND:
       return binding.command ? binding.command(f, n) : TRUE;
     case BIND_MACRO: {
-      if (!run_macro_buffer || !binding.macro) return FALSE;
+      if (!binding.macro) return FALSE;
       // A negative count runs the macro once.
       int times = n > 0 ? n : 1;
       for (int i = 0; i < times; ++i) {
-        int status = run_macro_buffer(binding.macro);
+        int status = run_buffer(binding.macro);
         if (status != TRUE) return status;
       }
       return TRUE;

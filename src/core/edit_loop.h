@@ -16,9 +16,6 @@ int edit_loop();
 int read_argument_and_key(int& f, int& n);
 int execute_key(int key, int f, int n);
 int run_binding(const KeyBinding& binding, int f, int n);
-// Runs a macro buffer once; installed by the macro language. While it is
-// null, keys bound to macro buffers fail.
-extern int (*run_macro_buffer)(Buffer* b);
 
 // Commands of the edit loop.
 int abort_command(int f, int n);

@@ -9,6 +9,7 @@
 #include "core/input.h"
 #include "core/prompt.h"
 #include "display/message.h"
+#include "macro/command_line.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -314,8 +315,9 @@ int set_hook_from_name(KeyBinding& hook, std::string_view name) {
 int read_key_to_bind(bool single) {
   if (running_command_line) {
     // From a command line the key is the next argument, given by its name.
+    // An empty name (the line ran out) names no key.
     std::string text;
-    if (!command_line_argument || command_line_argument("", text, 256) != TRUE) return NO_KEY;
+    if (macro_argument(text) != TRUE || text.empty()) return NO_KEY;
     return parse_key_name(text);
   }
   return single ? read_key() : read_command_key();

@@ -12,12 +12,13 @@
 #include "display/message.h"
 #include "display/terminal.h"
 #include "files/directory.h"
+#include "macro/command_line.h"
+#include "macro/variables.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/window.h"
 
 int running_command_line = 0;
-int (*command_line_argument)(std::string_view prompt, std::string& reply, int size) = nullptr;
 
 namespace {
 
@@ -31,13 +32,6 @@ constexpr int DELETE = 127;
 
 // Completion adds characters up to this length at most.
 constexpr std::size_t COMPLETION_MAX = 128;
-
-// The reply from the command text while a command line runs.
-int reply_from_command_line(std::string_view prompt, std::string& reply, int size) {
-  reply.clear();
-  if (!command_line_argument) return FALSE;
-  return command_line_argument(prompt, reply, size);
-}
 
 bool is_control(int c) { return c < 32 || c == DELETE; }
 
@@ -107,6 +101,8 @@ void for_each_candidate(int kind, std::string_view reply, Visit visit) {
     for (const Buffer* b = buffer_list; b; b = b->chain) visit(std::string_view(b->buffer_name));
   } else if (kind == NAME_FILE) {
     for (const std::string& name : file_name_candidates(reply)) visit(std::string_view(name));
+  } else if (kind == NAME_VARIABLE) {
+    for (const std::string& name : variable_names()) visit(std::string_view(name));
   }
 }
 
@@ -233,16 +229,7 @@ int ask_yes_no(std::string_view question) {
 }
 
 int read_reply(std::string_view prompt, std::string& reply, int size) {
-  if (running_command_line) {
-    // Filled in by the command-line interpreter: the next argument of the
-    // command text, evaluated.
-    return reply_from_command_line(prompt, reply, size);
-  }
-  if (discmd)
-    message("%s", std::string(prompt).c_str());
-  else
-    erase_message();  // with $discmd off this only puts the cursor there
-  return read_line(reply, size, CTRL | 'M');
+  return next_argument(prompt, reply, size, CTRL | 'M');
 }
 
 int read_line(std::string& reply, int size, int terminator) {
@@ -293,10 +280,9 @@ int read_line(std::string& reply, int size, int terminator) {
 std::optional<std::string> read_name(std::string_view prompt, std::string_view default_name,
                                      int kind, int maximum) {
   if (running_command_line) {
-    // Filled in by the command-line interpreter: the next argument of the
-    // command text, evaluated.
+    // The next argument of the command text, evaluated.
     std::string reply;
-    if (reply_from_command_line(prompt, reply, NAME_REPLY_MAX + 1) != TRUE) return std::nullopt;
+    if (macro_argument(reply) != TRUE) return std::nullopt;
     return reply;
   }
   std::size_t limit = static_cast<std::size_t>(std::clamp(maximum, 0, NAME_REPLY_MAX));

@@ -8,7 +8,10 @@
 #include "display/display.h"
 #include "display/message.h"
 #include "files/names.h"
+#include "macro/command_files.h"
+#include "macro/command_line.h"
 #include "macro/values.h"
+#include "macro/variables.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/screen.h"
@@ -37,6 +40,8 @@ void set_default_hooks() {
 // handled.
 struct StartupState {
   bool view = false;
+  bool error_file = false;
+  bool startup_done = false;
   bool goto_set = false;
   bool search_set = false;
   int goto_line = 1;
@@ -62,9 +67,23 @@ void add_file_buffer(StartupState& state, std::string_view file_name) {
   if (state.view) b->modes |= MD_VIEW;
 }
 
-// One option: the text after the "-". value_follows: another argument
-// follows it (the value of -i).
-void handle_option(StartupState& state, std::string_view option, bool value_follows) {
+// -i: the variable named by the rest of the option (at most 16 characters)
+// gets the value, the next argument, found the way the set command finds
+// it. FALSE when there is no such variable: the value is then not used.
+bool set_variable_option(std::string_view name, std::string_view value) {
+  std::string cut = bounded(name, VARIABLE_TOKEN_SIZE - 1);
+  VariableRef ref = find_variable(cut, SCOPE_GLOBAL);
+  if (ref.kind == VAR_NONE) {
+    message("%%No such variable as '%s'", cut.c_str());
+    return false;
+  }
+  set_variable(ref, value);
+  return true;
+}
+
+// One option: the text after the "-". value: the argument after it, the
+// value of -i, or null when none follows. TRUE when the option used it.
+bool handle_option(StartupState& state, std::string_view option, const char* value) {
   char letter = static_cast<char>(to_upper(option.empty() ? 0 : option[0]));
   std::string_view rest = option.empty() ? option : option.substr(1);
   switch (letter) {
@@ -78,15 +97,14 @@ void handle_option(StartupState& state, std::string_view option, bool value_foll
       state.goto_set = true;
       state.goto_char = string_to_int(rest);
       break;
+    case 'E': state.error_file = true; break;
     case 'I':
-      // No macro variables can be set from here yet: every name is unknown,
-      // and its value is handled as the next argument.
-      if (value_follows) message("%%No such variable as '%s'", bounded(rest, 16).c_str());
-      break;
+      return value && set_variable_option(rest, value);
     case 'R': restricted_mode = TRUE; break;
     case 'S': state.search_set = true; break;
     default: break;  // unknown options are ignored
   }
+  return false;
 }
 
 void go_to_start_position(const StartupState& state) {
@@ -130,10 +148,11 @@ void parse_command_line(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg.size() > 1 && arg[0] == '-') {
-      handle_option(state, arg.substr(1), i + 1 < argc);
+      if (handle_option(state, arg.substr(1), i + 1 < argc ? argv[i + 1] : nullptr)) ++i;
     } else if (arg.size() > 1 && arg[0] == '@') {
-      // A start-up file named here replaces the default one; running command
-      // files comes with the macro language.
+      // A start-up file named here replaces the default one, even when it
+      // cannot be found.
+      if (run_startup_file(arg.substr(1)) == TRUE) state.startup_done = true;
     } else if (arg.size() > 1 && arg[0] == '+') {
       state.goto_set = true;
       state.goto_line = string_to_int(arg.substr(1));
@@ -141,6 +160,9 @@ void parse_command_line(int argc, char** argv) {
       add_file_buffer(state, arg);
     }
   }
+  if (state.error_file && run_startup_file("error.cmd") == TRUE) state.startup_done = true;
+  if (!state.startup_done) run_startup_file("");
+
   Buffer* main_buffer = current_buffer;
   if (state.first && (gflags & GF_READ_FIRST)) {
     switch_to_buffer(state.first);
