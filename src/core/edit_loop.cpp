@@ -174,7 +174,29 @@ int execute_key(int key, int f, int n) {
   return insert_typed(key, n);
 }
 
+namespace {
+
+int binding_depth = 0;
+
+// Counts one run of a binding inside another (a hook whose command runs a
+// hook, and so on) for as long as it lives.
+class BindingDepth {
+ public:
+  BindingDepth() { ++binding_depth; }
+  ~BindingDepth() { --binding_depth; }
+  BindingDepth(const BindingDepth&) = delete;
+  BindingDepth& operator=(const BindingDepth&) = delete;
+};
+
+}  // namespace
+
 int run_binding(const KeyBinding& binding, int f, int n) {
+  if (binding.kind == BIND_NONE) return TRUE;
+  BindingDepth depth;
+  if (binding_depth > MACRO_DEPTH_MAX) {
+    message("%%Macro calls nested too deeply");
+    return FALSE;
+  }
   switch (binding.kind) {
     case BIND_COMMAND:
       return binding.command ? binding.command(f, n) : TRUE;

@@ -8,6 +8,8 @@
 // Creates the kill ring, hooks, the first buffer, the system buffers and the
 // first screen. On failure requests an exit with status 1 and returns FALSE.
 int init_editor(std::string_view first_buffer_name);
+// The seven hooks as they start: $wraphook runs wrap-word, the others nop.
+void set_default_hooks();
 void parse_command_line(int argc, char** argv);
 // Runs keys until an exit is requested; returns exit_value.
 int edit_loop();

@@ -31,10 +31,14 @@ KeyBinding command_hook_named(std::string_view name) {
   return hook;
 }
 
+}  // namespace
+
 void set_default_hooks() {
   cmd_hook = read_hook = write_hook = buf_hook = exb_hook = exit_hook = command_hook_named("nop");
   wrap_hook = command_hook_named("wrap-word");
 }
+
+namespace {
 
 // Command-line state: options change how the file names after them are
 // handled.

@@ -285,11 +285,23 @@ int set_lastmesg(std::string_view text) {
 }
 
 std::string get_line() { return at_end_of_buffer() ? std::string() : shown(dot_line()->view()); }
-// Replaces the dot line: the old text goes to the kill ring.
+// Replaces the dot line: the old text goes to the kill ring, with its line
+// break. The last line, whose line break is implicit, keeps it.
 int set_line(std::string_view text) {
   if (in_view_mode()) return refuse_in_view_mode();
-  current_window->dot_offset = 0;
-  current_window->redisplay |= WF_MOVE;
+  Window* w = current_window;
+  w->dot_offset = 0;
+  w->redisplay |= WF_MOVE;
+  bool last = !at_end_of_buffer() && w->dot_line->fwd == current_buffer->header;
+  if (last) {
+    if (w->dot_line->used > 0) {
+      int status = kill_to_end_of_line(FALSE, 1);
+      if (status != TRUE) return status;
+    }
+    int status = insert_text(text);
+    w->dot_offset = 0;
+    return status;
+  }
   if (!at_end_of_buffer()) {
     int status = kill_to_end_of_line(TRUE, 1);
     if (status != TRUE) return status;
@@ -695,10 +707,9 @@ std::vector<std::string> variable_names() {
 }
 
 std::string pad_to_width(std::string text, std::size_t width) {
-  while (text.size() < width) {
-    text.append(10, ' ');
-    text.resize(width);
-  }
+  if (text.size() >= width) return text;
+  while (text.size() < width) text.append(10, ' ');
+  text.resize(width);
   return text;
 }
 

@@ -70,6 +70,11 @@ int name_buffer(int, int) {
     std::string name;
     if (read_reply("Change buffer name to: ", name, NAME_SIZE) != TRUE) return FALSE;
     if (rename_current_buffer(name) == TRUE) break;
+    // A command line gives one name: asking it again would read on forever.
+    if (running_command_line) {
+      message("[Buffer name already in use]");
+      return FALSE;
+    }
   }
   erase_message();
   return TRUE;

@@ -8,8 +8,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "command_fixture.h"
+#include "core/edit_loop.h"
 #include "core/prompt.h"
 #include "macro/command_line.h"
 #include "macro/evaluate.h"
@@ -22,9 +24,12 @@ class MacroFixture : public CommandFixture {
   void SetUp() override {
     CommandFixture::SetUp();
     reset_macro_state();
+    saved_hooks_ = {cmd_hook, wrap_hook, read_hook, write_hook, buf_hook, exb_hook, exit_hook};
+    set_default_hooks();
   }
   void TearDown() override {
     reset_macro_state();
+    std::tie(cmd_hook, wrap_hook, read_hook, write_hook, buf_hook, exb_hook, exit_hook) = saved_hooks_;
     CommandFixture::TearDown();
   }
 
@@ -38,6 +43,7 @@ class MacroFixture : public CommandFixture {
     pause_pending = 0;
   }
 
+ public:
   // The value of an expression: its tokens are the command line, and the
   // first one is evaluated. "<no value>" when it has none, "<abort>" when
   // an "@" prompt in it was aborted.
@@ -72,4 +78,7 @@ class MacroFixture : public CommandFixture {
     return name.substr(0, 1) == "$" ? read_environment_variable(name.substr(1))
                                     : read_user_variable(name.substr(1));
   }
+
+ private:
+  std::tuple<KeyBinding, KeyBinding, KeyBinding, KeyBinding, KeyBinding, KeyBinding, KeyBinding> saved_hooks_;
 };
