@@ -70,6 +70,9 @@ TEST_F(VariableTest, ViewsClampAndAct) {
   check({
       {"set $fcol -3", "$fcol", "0"},
       {"set $fcol 5", "$fcol", "5"},
+  });
+  EXPECT_EQ(current_window->first_column, 5);
+  check({
       {"set $deskcolor red", "$deskcolor", "RED"},
       {"set $deskcolor bogus", "$deskcolor", "RED"},  // ignored
       {"set $curline 2", "$curline", "2"},
@@ -80,7 +83,6 @@ TEST_F(VariableTest, ViewsClampAndAct) {
       {"set $gmode 9", "$gmode", "9"},
       {"set $scrname NOWHERE", "$scrname", "MAIN"},  // no such screen: nothing changes
   });
-  EXPECT_EQ(current_window->first_column, 5);
   EXPECT_EQ(global_modes, 9u);
   EXPECT_EQ(line("set $palette " + std::string(60, 'p')), TRUE);
   EXPECT_EQ(var("$palette"), std::string(48, 'p'));
