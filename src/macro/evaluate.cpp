@@ -101,8 +101,10 @@ TokenKind token_kind(std::string_view token) {
 int evaluate_token(std::string_view token, std::string& value) {
   DepthGuard depth;
   if (depth.too_deep()) {
+    // Given up like an aborted prompt, so that no function turns it into
+    // a value.
     message("%%Expression nested too deeply");
-    return FALSE;
+    return ABORT;
   }
   switch (token_kind(token)) {
     case TOKEN_NULL:

@@ -22,12 +22,12 @@ enum TokenKind : int {
 TokenKind token_kind(std::string_view token);
 
 // Evaluations nest (a function's arguments, "@" and "#" forms, procedures
-// called by &call); deeper than this, an evaluation fails with
-// "%Expression nested too deeply" instead of running out of stack.
+// called by &call); deeper than this, an evaluation gives up with
+// "%Expression nested too deeply" (ABORT) instead of running out of stack.
 inline constexpr int EVALUATION_DEPTH_MAX = 400;
 
 // The value of token in value. TRUE; FALSE when it has none (a directive
 // or label, a missing "#" buffer, a failed function such as &call of a
-// failing procedure, nesting too deep); ABORT when the user aborted an "@"
-// prompt. Unknown variables and functions give "ERROR", which is a value.
+// failing procedure); ABORT when the user aborted an "@" prompt or the
+// nesting went too deep. Unknown variables and functions give "ERROR", which is a value.
 int evaluate_token(std::string_view token, std::string& value);
