@@ -142,6 +142,10 @@ int run_command_line(std::string_view line) {
     n = string_to_int(count);
     status = macro_argument(name);
     if (status != TRUE) return status;
+    if (!macro_watch(n)) {
+      message("[Macro aborted]");
+      return ABORT;
+    }
   }
 
   if (CommandHandler command = find_command(name)) {

@@ -30,6 +30,28 @@ std::string track_command;
 
 namespace {
 
+// Lines between two looks at the keyboard.
+constexpr int WATCH_INTERVAL = 1000;
+
+// The abort key typed while a macro runs stops it; any other key typed
+// meanwhile stays for whoever reads next.
+int abort_key_not_typed(int) {
+  static int lines = 0;
+  if (++lines < WATCH_INTERVAL) return TRUE;
+  lines = 0;
+  if (macro_mode == MACRO_PLAY || !typeahead()) return TRUE;
+  int key = read_key();
+  if (key == abort_key) return FALSE;
+  push_back_key(key);
+  return TRUE;
+}
+
+}  // namespace
+
+int (*macro_watch)(int count) = abort_key_not_typed;
+
+namespace {
+
 // The name of the procedure being stored. A name, not a pointer: the
 // buffer may be deleted while lines are stored.
 std::string procedure_being_stored;
@@ -578,7 +600,7 @@ int run_buffer(Buffer* b) {
   int count = static_cast<int>(p.line.size());
   for (int i = 0; i < count && !exit_requested;) {
     run.frame().line = i;
-    Step step = run_line(p, b, i);
+    Step step = macro_watch(0) ? run_line(p, b, i) : fail("[Macro aborted]", ABORT);
     if (step.end) {
       if (step.show_line) show_failing_line(b, i);
       if (step.report) report_macro_error(step.report, b, i + 1);
