@@ -188,6 +188,27 @@ TEST_P(MacroLanguage, TheDebuggerStepsThroughAProcedure) {
   EXPECT_TRUE(s.wait_row_is(0, "oneioneitwothree")) << s.dump();
 }
 
+// A macro that never ends stops at the abort key, and the editor goes on.
+TEST_P(MacroLanguage, TheAbortKeyStopsARunawayMacro) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc",
+                       "store-procedure forever\n"
+                       "  set %n 0\n"
+                       "  !while TRUE\n"
+                       "    set %n &add %n 1\n"
+                       "  !endwhile\n"
+                       "!endm\n"
+                       "macro-to-key forever M-f\n");
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("M-f");
+  s.keys("^G");
+  ASSERT_TRUE(s.wait_message("--- Press any key to Continue ---")) << s.dump();
+  s.type(" ");
+  s.type("still here");
+  EXPECT_TRUE(s.wait_row_is(0, "still here")) << s.dump();
+}
+
 // ---- hooks ---------------------------------------------------------------------------
 
 // $cmdhook runs before every key the edit loop reads: once at the start,
