@@ -73,7 +73,9 @@ int reply_from_line(std::string& reply, int size) {
     reply.clear();
     return status;
   }
-  value.resize(std::min(value.size(), std::min(area - 1, VALUE_MAX)));
+  // A value longer than the area is cut to it; a prompt whose reply must
+  // not be cut gives room for one character too many and refuses it.
+  value.resize(std::min(value.size(), area - 1));
   reply = std::move(value);
   return TRUE;
 }

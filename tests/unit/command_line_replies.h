@@ -33,9 +33,14 @@ class CommandLineReplies {
   // The part of the line no prompt has taken yet.
   static std::string_view rest() { return command_line_rest; }
 
-  // reply as a string-literal token: a double quote, the text with "~"
-  // before every "~" and double quote, a closing double quote.
+  // reply as a token whose value is the reply: as it stands when it is a
+  // plain word (the whole token area is then the reply's); otherwise a
+  // string literal: a double quote, the text with "~" before every "~" and
+  // double quote, a closing double quote.
   static std::string quoted(std::string_view reply) {
+    bool plain = !reply.empty() && std::string_view("@#%$&!*\"").find(reply[0]) == std::string_view::npos &&
+                 reply.find_first_of(" \t~\"") == std::string_view::npos;
+    if (plain) return std::string(reply);
     std::string token = "\"";
     for (char c : reply) {
       if (c == '~' || c == '"') token += '~';
