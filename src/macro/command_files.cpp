@@ -47,16 +47,23 @@ int read_lines_into(Buffer* b, std::string_view path) {
   return status;
 }
 
-std::string real_directory_of(const std::string& path) {
+// The directory as the system resolves it (links followed); empty when it
+// cannot be resolved.
+std::string resolved(const std::string& dir) {
+  char path[PATH_MAX];
+  return ::realpath(dir.c_str(), path) ? std::string(path) : std::string();
+}
+
+// The directory that holds the file at path.
+std::string directory_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  char resolved[PATH_MAX];
-  return ::realpath(dir.c_str(), resolved) ? std::string(resolved) : std::string();
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool in_current_directory(const std::string& path) {
-  std::string dir = real_directory_of(path);
-  return !dir.empty() && dir == real_directory_of("./x");
+  std::string dir = resolved(directory_of(path));
+  return !dir.empty() && dir == resolved(".");
 }
 
 // A file others could have planted or changed: not the user's (nor

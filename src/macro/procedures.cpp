@@ -262,8 +262,10 @@ void show_failing_line(Buffer* b, int index) {
 constexpr std::string_view DEBUG_HELP =
     "(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop debug";
 
-// Runs a command line for the debugger without changing $status.
-void run_keeping_status(std::string_view line) {
+// Runs a command line for the debugger without changing $status. The line
+// is a copy: what it runs may reach the debugger again and change
+// track_command meanwhile.
+void run_keeping_status(std::string line) {
   int saved = command_status;
   run_command_line(line);
   command_status = saved;
