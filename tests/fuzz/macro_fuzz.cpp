@@ -3,15 +3,18 @@
 //
 // The commands an input runs may name any file. The process therefore
 // fences itself first (Linux Landlock): it may write files only beneath the
-// directory it was started in (where the fuzzer keeps its corpus and
-// findings), and read files only there, in the system's /usr and /lib trees
-// and in /proc (which the leak checker reads) - never devices or fifos. The
-// editor runs in restricted mode with a scratch directory beneath it as HOME
-// and as the only element of PATH. Without the fence the target refuses to
-// run. Seeds: corpus/macro/.
+// directory it was started in (where the fuzzer keeps what it finds), and
+// read files anywhere but in /dev, /run and /sys, and in /proc only its own
+// entry (which the leak checker reads): no device, terminal or fifo. The
+// editor runs in restricted mode with a scratch directory beneath the
+// working directory as HOME and as the only element of PATH; the input's
+// own budget caps what files it reads. Without the fence the target refuses
+// to run. Seeds: corpus/macro/.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "macro_input.h"
 
@@ -31,26 +35,50 @@ constexpr unsigned long long WRITE_ACCESS =
     LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
     LANDLOCK_ACCESS_FS_MAKE_SYM;
 
-bool allow(int fence, const char* path, unsigned long long access) {
+bool allow(int fence, const std::string& path, unsigned long long access) {
   landlock_path_beneath_attr beneath{};
-  beneath.allowed_access = access;
-  beneath.parent_fd = open(path, O_PATH | O_CLOEXEC);
+  beneath.parent_fd = open(path.c_str(), O_PATH | O_CLOEXEC);
   if (beneath.parent_fd < 0) return true;  // a tree that is not there needs no rule
+  struct stat st{};
+  if (fstat(beneath.parent_fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
+    // A file at the top: only its own kind of access applies to it.
+    access &= LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_WRITE_FILE;
+    if (!S_ISREG(st.st_mode)) access = 0;
+  }
+  beneath.allowed_access = access;
+  if (access == 0) {
+    close(beneath.parent_fd);
+    return true;
+  }
   bool ok = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
   close(beneath.parent_fd);
   return ok;
 }
 
-// Reading and writing beneath home, reading beneath the system trees.
+// Reading the directories at the top of the file system, all but the ones
+// that hold devices, fifos and the kernel's files.
+bool allow_reading(int fence) {
+  DIR* root = opendir("/");
+  if (!root) return false;
+  bool ok = true;
+  while (dirent* e = readdir(root)) {
+    std::string_view name = e->d_name;
+    if (name == "." || name == ".." || name == "dev" || name == "run" || name == "sys" || name == "proc")
+      continue;
+    ok = ok && allow(fence, "/" + std::string(name), READ_ACCESS);
+  }
+  closedir(root);
+  return ok && allow(fence, "/proc/" + std::to_string(getpid()), READ_ACCESS);
+}
+
 bool fence_into(const std::string& home) {
   if (syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) < 1) return false;
   landlock_ruleset_attr ruleset{};
   ruleset.handled_access_fs = READ_ACCESS | WRITE_ACCESS;
   int fence = static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
   if (fence < 0) return false;
-  bool up = allow(fence, home.c_str(), READ_ACCESS | WRITE_ACCESS);
-  for (const char* tree : {"/usr", "/lib", "/lib64", "/proc"}) up = up && allow(fence, tree, READ_ACCESS);
-  up = up && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_landlock_restrict_self, fence, 0) == 0;
+  bool up = allow(fence, home, READ_ACCESS | WRITE_ACCESS) && allow_reading(fence) &&
+            prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_landlock_restrict_self, fence, 0) == 0;
   close(fence);
   return up;
 }

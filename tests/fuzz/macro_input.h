@@ -5,13 +5,15 @@
 // (settings, bindings, hooks, buffers, one screen on a silent 24 x 80
 // terminal whose keyboard answers every question with the abort key), puts
 // the text into a buffer and runs it, under a budget: at most
-// MACRO_INPUT_LINES lines executed in all and repeat counts of at most
-// MACRO_INPUT_COUNT, so that every input ends (and quickly). Afterwards the
+// MACRO_INPUT_LINES lines executed in all, repeat counts of at most
+// MACRO_INPUT_COUNT and MACRO_INPUT_BYTES read from files in all (a command
+// file may name an endless one), so that every input ends, and quickly. Afterwards the
 // editor must be whole: no run left in progress, no line half-consumed,
 // every buffer's line ring closed, every window inside its buffer. Crashes,
 // overflows and leaks are the sanitizers' to report.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@
 #include "core/settings.h"
 #include "display/display.h"
 #include "display/terminal.h"
+#include "files/fileio.h"
 #include "macro/command_line.h"
 #include "macro/procedures.h"
 #include "macro/variables.h"
@@ -34,16 +37,27 @@
 #include "text/screen.h"
 #include "text/window.h"
 
-inline constexpr long MACRO_INPUT_LINES = 20000;
+inline constexpr long MACRO_INPUT_LINES = 5000;
 inline constexpr int MACRO_INPUT_COUNT = 100;
+inline constexpr std::size_t MACRO_INPUT_BYTES = 1 << 20;
 
 namespace macro_input {
 
 inline long lines_left = 0;
+inline std::size_t bytes_left = 0;
 
 inline int budget(int count) {
   if (count != 0) return count <= MACRO_INPUT_COUNT ? TRUE : FALSE;
   return --lines_left >= 0 ? TRUE : FALSE;
+}
+
+// Reads files as the file layer does, until the budget is spent: then every
+// file ends.
+inline ssize_t budgeted_read(int fd, void* data, std::size_t size) {
+  if (bytes_left == 0) return 0;
+  ssize_t got = real_file_calls.read(fd, data, std::min(size, bytes_left));
+  if (got > 0) bytes_left -= static_cast<std::size_t>(got);
+  return got;
 }
 
 // A terminal that shows nothing and whose keyboard types the abort key.
@@ -83,7 +97,9 @@ inline void start_editor() {
   init_editor("main");
   resize_display(24, 80);
   lines_left = MACRO_INPUT_LINES;
+  bytes_left = MACRO_INPUT_BYTES;
   macro_watch = budget;
+  file_calls.read = budgeted_read;
 }
 
 // What must hold after any input; the first thing that does not, or

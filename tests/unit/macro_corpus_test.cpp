@@ -12,6 +12,7 @@
 
 #include "core/settings.h"
 #include "display/terminal.h"
+#include "files/fileio.h"
 #include "macro_input.h"
 
 namespace {
@@ -37,6 +38,7 @@ class MacroSeed : public ::testing::TestWithParam<std::string> {
   }
   void TearDown() override {
     macro_watch = saved_watch_;
+    file_calls = real_file_calls;
     restricted_mode = 0;
     restore_settings(saved_settings_);
     term = saved_term_;
