@@ -226,7 +226,9 @@ int set_curchar(std::string_view text) {
 std::string get_curcol() { return number(dot_column(false)); }
 int set_curcol(std::string_view text) { return move_to_column(as_number(text)); }
 
-std::string get_curline() { return number(line_number(current_buffer, dot_line())); }
+// The line number of dot, found from the nearest line whose number is
+// known, so that a loop over the lines does not count from the top each time.
+std::string get_curline() { return number(dot_line_number()); }
 int set_curline(std::string_view text) { return goto_line(TRUE, as_number(text)); }
 
 std::string get_curwidth() { return number(term.cols); }

@@ -136,6 +136,14 @@ TEST_F(VariableTest, TheCurrentLineAndCharacter) {
   EXPECT_EQ(line("set $line last"), TRUE);
   EXPECT_EQ(text(), (std::vector<std::string>{"new text", "last"}));
   EXPECT_EQ(dot_index(), 1);
+  EXPECT_EQ(var("$curline"), "2");
+  ASSERT_EQ(line("end-of-file"), TRUE);
+  EXPECT_EQ(var("$curline"), "3");  // the end of the buffer: one past the last line
+  EXPECT_EQ(var("$line"), "");
+  EXPECT_EQ(var("$lwidth"), "0");
+  ASSERT_EQ(line("beginning-of-file"), TRUE);
+  EXPECT_EQ(var("$curline"), "1");
+  put_dot(1, 0);
   // A character with the high bit reads as a signed byte.
   EXPECT_EQ(line("set $curchar 233"), TRUE);
   EXPECT_EQ(var("$curchar"), "-23");
