@@ -73,7 +73,7 @@ int buffer_line(std::string_view rest, std::string& value) {
   }
   std::string_view text = line->view();
   value.assign(text.substr(std::min<std::size_t>(static_cast<std::size_t>(offset), text.size())));
-  line = line->fwd;
+  line = line->next();
   offset = 0;
   if (w) w->redisplay |= WF_MOVE;
   return TRUE;

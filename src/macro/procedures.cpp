@@ -119,7 +119,7 @@ struct ScanError {
 };
 
 void copy_lines(const Buffer* b, Program& p) {
-  for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) p.text.emplace_back(l->view());
+  for (const Line* l = b->header->next(); l != b->header; l = l->next()) p.text.emplace_back(l->view());
   p.line.reserve(p.text.size());
   for (const std::string& t : p.text) p.line.push_back(without_leading_blanks(t));
   p.loop_end.assign(p.text.size(), -1);
@@ -238,8 +238,8 @@ class RestScope {
 
 // The live line of b with the given index (its header when b has fewer).
 Line* line_with_index(const Buffer* b, int index) {
-  Line* l = b->header->fwd;
-  while (index-- > 0 && l != b->header) l = l->fwd;
+  Line* l = b->header->next();
+  while (index-- > 0 && l != b->header) l = l->next();
   return l;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
+#include "text/settings.h"
 
 // Values taken as an argument or a token hold at most this many characters.
 inline constexpr std::size_t VALUE_MAX = 127;

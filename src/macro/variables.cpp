@@ -12,12 +12,14 @@
 #include "commands/edit.h"
 #include "commands/motion.h"
 #include "commands/region.h"
+#include "commands/screen_commands.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/input.h"
 #include "core/keys.h"
 #include "core/prompt.h"
-#include "core/settings.h"
+#include "text/settings.h"
 #include "display/display.h"
 #include "display/message.h"
 #include "display/terminal.h"
@@ -294,9 +296,9 @@ int set_line(std::string_view text) {
   Window* w = current_window;
   w->dot_offset = 0;
   w->redisplay |= WF_MOVE;
-  bool last = !at_end_of_buffer() && w->dot_line->fwd == current_buffer->header;
+  bool last = !at_end_of_buffer() && w->dot_line->next() == current_buffer->header;
   if (last) {
-    if (w->dot_line->used > 0) {
+    if (w->dot_line->length() > 0) {
       int status = kill_to_end_of_line(FALSE, 1);
       if (status != TRUE) return status;
     }
@@ -315,7 +317,7 @@ int set_line(std::string_view text) {
   return previous_line(TRUE, 1);
 }
 
-std::string get_lwidth() { return number(at_end_of_buffer() ? 0 : dot_line()->used); }
+std::string get_lwidth() { return number(at_end_of_buffer() ? 0 : dot_line()->length()); }
 std::string get_numwind() { return number(count_windows()); }
 
 std::string get_orgcol() { return number(term.col_origin); }

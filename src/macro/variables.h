@@ -29,7 +29,7 @@ struct EnvironmentVariable {
 // Environment-variable names are compared on at most this many characters.
 inline constexpr std::size_t ENVIRONMENT_NAME_COMPARE = 16;
 
-// The table, sorted by name in byte order: the settings of core/settings.h
+// The table, sorted by name in byte order: the settings of text/settings.h
 // and the views of other state, each defined once.
 std::span<const EnvironmentVariable> environment_variables();
 // Index in the table, or -1. Names are case-sensitive.

@@ -24,7 +24,7 @@
 #include "core/input.h"
 #include "core/keys.h"
 #include "core/prompt.h"
-#include "core/settings.h"
+#include "text/settings.h"
 #include "display/display.h"
 #include "display/terminal.h"
 #include "files/fileio.h"
@@ -113,8 +113,8 @@ inline const char* broken() {
   for (Buffer* b = buffer_list; b; b = b->chain) {
     if (b->exec_count != 0) return "a buffer still counts as executing";
     long count = 0;
-    for (Line* l = b->header->fwd;; l = l->fwd) {
-      if (l->bwd->fwd != l) return "a line ring is broken";
+    for (Line* l = b->header->next();; l = l->next()) {
+      if (l->prev()->next() != l) return "a line ring is broken";
       if (l == b->header) break;
       if (++count > 100000000) return "a line ring does not close";
     }
@@ -122,13 +122,13 @@ inline const char* broken() {
   for (Window* w = window_list; w; w = w->chain) {
     bool dot_found = false, top_found = false;
     const Buffer* b = w->shown_buffer;
-    for (Line* l = b->header->fwd;; l = l->fwd) {
+    for (Line* l = b->header->next();; l = l->next()) {
       dot_found = dot_found || l == w->dot_line;
       top_found = top_found || l == w->top_line;
       if (l == b->header) break;
     }
     if (!dot_found || !top_found) return "a window points outside its buffer";
-    if (w->dot_offset < 0 || w->dot_offset > w->dot_line->used) return "a window's dot is off its line";
+    if (w->dot_offset < 0 || w->dot_offset > w->dot_line->length()) return "a window's dot is off its line";
   }
   return nullptr;
 }

@@ -1,7 +1,7 @@
 // Fixture for the editing commands: the start-up state of EditorFixture plus
 // helpers to load text, place dot and run commands the way the edit loop
 // does (the command flags of one command pass to the next). Every setting
-// is restored afterwards (by EditorFixture).
+// goes back afterwards (EditorFixture's snapshot).
 #pragma once
 
 #include <initializer_list>
@@ -44,7 +44,7 @@ class CommandFixture : public EditorFixture {
   // line on the first line.
   void load(std::initializer_list<std::string_view> lines, int line = 0, int offset = 0) {
     add_lines(main_buffer, lines);
-    current_window->top_line = main_buffer->header->fwd;
+    current_window->top_line = main_buffer->header->next();
     put_dot(line, offset);
   }
 
@@ -53,7 +53,7 @@ class CommandFixture : public EditorFixture {
     Line* head = main_buffer->header;
     current_window->dot_line = current_window->top_line = head;
     current_window->dot_offset = 0;
-    while (head->fwd != head) line_free(head->fwd);
+    while (head->next() != head) line_free(head->next());
   }
 
   static void put_dot(int line, int offset) {
@@ -64,7 +64,7 @@ class CommandFixture : public EditorFixture {
   // Index of the dot line counted from 0; the number of lines for the header.
   static int dot_index() {
     int i = 0;
-    for (const Line* l = current_buffer->header->fwd; l != current_window->dot_line; l = l->fwd) {
+    for (const Line* l = current_buffer->header->next(); l != current_window->dot_line; l = l->next()) {
       if (l == current_buffer->header) return -1;  // dot not in the buffer
       ++i;
     }
@@ -105,5 +105,4 @@ class CommandFixture : public EditorFixture {
     if (typed_position() >= typed_keys().size()) return 0x07;  // CTRL-G
     return static_cast<unsigned char>(typed_keys()[typed_position()++]);
   }
-
 };

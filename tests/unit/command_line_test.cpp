@@ -227,7 +227,7 @@ TEST_F(CommandLineTest, InteractiveArgumentsAskWithTheirText) {
 
 TEST_F(CommandLineTest, BufferLinesAreReadOneByOne) {
   Buffer* data = macro_buffer("data", {"first", "second"});
-  data->dot_line = data->header->fwd;
+  data->dot_line = data->header->next();
   data->dot_offset = 2;
   EXPECT_EQ(eval("#data"), "rst");
   EXPECT_EQ(eval("#data"), "second");

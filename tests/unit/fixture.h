@@ -8,9 +8,9 @@
 // are set. $popflag is off so list commands show their buffer in a second
 // window instead of drawing a pop-up on the terminal.
 //
-// TearDown frees every screen, window and buffer and puts every setting (the
-// whole settings list), the global modes and the terminal's geometry back as
-// they were, so the next test starts clean.
+// TearDown frees every screen, window and buffer; the settings (a test may
+// change any of them) go back to what they were when the fixture was made,
+// so the next test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,27 +20,23 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
-#include "core/settings.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
 #include "text/window.h"
+#include "settings_snapshot.h"
 
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    free_all_buffers_and_screens();
-    saved_term_ = term;
-    saved_settings_ = snapshot_settings();
-    saved_global_modes_ = global_modes;
-    build_start_state();
-  }
-
-  // The buffers, screen and window of SetUp, built again from nothing (for a
-  // test that walks cases that each need a fresh start).
-  void build_start_state() {
     free_all_buffers_and_screens();
     term.max_row = 23;
     term.last_row = 23;
@@ -64,12 +60,7 @@ class EditorFixture : public ::testing::Test {
     current_buffer = main_buffer;
   }
 
-  void TearDown() override {
-    free_all_buffers_and_screens();
-    term = saved_term_;
-    restore_settings(saved_settings_);
-    global_modes = saved_global_modes_;
-  }
+  void TearDown() override { free_all_buffers_and_screens(); }
 
   Buffer* main_buffer = nullptr;
 
@@ -83,14 +74,14 @@ class EditorFixture : public ::testing::Test {
   // The text lines of b, first to last.
   static std::vector<std::string> lines_of(const Buffer* b) {
     std::vector<std::string> out;
-    for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) out.emplace_back(l->view());
+    for (const Line* l = b->header->next(); l != b->header; l = l->next()) out.emplace_back(l->view());
     return out;
   }
 
   // The n-th text line of b counted from 0 (the header when past the end).
   static Line* nth_line(const Buffer* b, int n) {
-    Line* l = b->header->fwd;
-    while (n-- > 0 && l != b->header) l = l->fwd;
+    Line* l = b->header->next();
+    while (n-- > 0 && l != b->header) l = l->next();
     return l;
   }
 
@@ -102,7 +93,6 @@ class EditorFixture : public ::testing::Test {
   }
 
  private:
-  TerminalDriver saved_term_{};
-  SettingsSnapshot saved_settings_;
-  unsigned saved_global_modes_ = 0;
+  // Every setting goes back to what it was when the fixture was made.
+  KeptSettings settings_;
 };

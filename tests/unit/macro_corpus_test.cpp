@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "text/settings.h"
 #include "display/terminal.h"
 #include "files/fileio.h"
 #include "macro_input.h"

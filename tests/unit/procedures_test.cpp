@@ -17,7 +17,7 @@
 #include "macro_fixture.h"
 #include "script_keys.h"
 #include "temp_files.h"
-#include "text/named_commands.h"
+#include "commands/window_commands.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/edit.h"
 #include "commands/motion.h"
 #include "core/keys.h"
 #include "display/message.h"

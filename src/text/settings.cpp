@@ -1,5 +1,5 @@
 // The settings' globals with their start values, and their snapshot.
-#include "core/settings.h"
+#include "text/settings.h"
 
 #define TAVIK_SETTING_DEFINE_INT(global, name, start, ...) int global = start;
 #define TAVIK_SETTING_DEFINE_TEXT(global, name, start, ...) std::string global = start;
