@@ -2,6 +2,8 @@
 //
 // Every setting is a plain global read by the code it steers (hardtab by the
 // display and the column rules, discmd by the message line, ...). The list
+// stands with the text model, the bottom layer, so that every layer may
+// include it; it depends on nothing. The list
 // below is the only place that names them: it declares the globals and gives
 // their start values here, and the macro language builds its `$` variable
 // entries from it (variables.cpp: how a value is clamped, what must happen
