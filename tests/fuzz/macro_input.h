@@ -6,7 +6,7 @@
 // terminal whose keyboard answers every question with the abort key), puts
 // the text into a buffer and runs it, under a budget: at most
 // MACRO_INPUT_LINES lines executed in all, repeat counts of at most
-// MACRO_INPUT_COUNT and MACRO_INPUT_BYTES read from files in all (a command
+// MACRO_INPUT_COUNT either way and MACRO_INPUT_BYTES read from files in all (a command
 // file may name an endless one), so that every input ends, and quickly. Afterwards the
 // editor must be whole: no run left in progress, no line half-consumed,
 // every buffer's line ring closed, every window inside its buffer. Crashes,
@@ -47,7 +47,8 @@ inline long lines_left = 0;
 inline std::size_t bytes_left = 0;
 
 inline int budget(int count) {
-  if (count != 0) return count <= MACRO_INPUT_COUNT ? TRUE : FALSE;
+  // Negative counts repeat too (insert-string, delete-next-character, ...).
+  if (count != 0) return count >= -MACRO_INPUT_COUNT && count <= MACRO_INPUT_COUNT ? TRUE : FALSE;
   return --lines_left >= 0 ? TRUE : FALSE;
 }
 
