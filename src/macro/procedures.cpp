@@ -30,21 +30,9 @@ std::string track_command;
 
 namespace {
 
-// Lines between two looks at the keyboard.
-constexpr int WATCH_INTERVAL = 1000;
-
-// The abort key typed while a macro runs stops it; any other key typed
-// meanwhile stays for whoever reads next.
-int abort_key_not_typed(int) {
-  static int lines = 0;
-  if (++lines < WATCH_INTERVAL) return TRUE;
-  lines = 0;
-  if (macro_mode == MACRO_PLAY || !typeahead()) return TRUE;
-  int key = read_key();
-  if (key == abort_key) return FALSE;
-  push_back_key(key);
-  return TRUE;
-}
+// The abort key typed while a macro runs stops it (the look at the keyboard
+// that every long loop makes; any other key typed meanwhile stays queued).
+int abort_key_not_typed(int) { return abort_requested() ? FALSE : TRUE; }
 
 }  // namespace
 

@@ -21,8 +21,9 @@ extern std::string track_command;
 // Asked before every line a run executes, with 0, and before a command line
 // runs a command with a repeat count, with the count: FALSE stops the macro
 // there with "[Macro aborted]" (ABORT). The editor's own watch stops a macro
-// when the abort key is typed while it runs (looking at the keyboard every
-// thousand lines); a test or a fuzz target may install a budget instead.
+// when the abort key is typed while it runs (abort_requested of
+// core/input.h, one step a line); a test or a fuzz target may install a
+// budget instead.
 extern int (*macro_watch)(int count);
 
 // Runs of buffers nest (a line runs a procedure, &call, a bound macro, a hook

@@ -81,6 +81,7 @@ inline void start_editor() {
   init_case_tables();
   init_default_bindings();
   clear_pushed_key();
+  forget_abort();
   storing_procedure = FALSE;
   skip_level = 0;
   track_command.clear();

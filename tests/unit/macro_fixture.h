@@ -12,6 +12,7 @@
 
 #include "command_fixture.h"
 #include "core/edit_loop.h"
+#include "core/input.h"
 #include "core/prompt.h"
 #include "macro/command_line.h"
 #include "macro/evaluate.h"
@@ -41,6 +42,7 @@ class MacroFixture : public CommandFixture {
     running_command_line = 0;
     command_line_rest = {};
     pause_pending = 0;
+    forget_abort();
   }
 
  public:
