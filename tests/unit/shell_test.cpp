@@ -20,6 +20,7 @@
 #include "files/file_commands.h"
 #include "files/fileio.h"
 #include "files/lock.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 #include "temp_files.h"
 #include "text/buffer.h"
@@ -213,15 +214,9 @@ TEST_F(ShellTest, EmptyOrAbortedReplyRunsNothing) {
 // From a command line no key is waited for.
 TEST_F(ShellTest, ShellCommandFromACommandLineDoesNotWait) {
   shell_calls.system = record;
-  running_command_line = TRUE;
-  command_line_argument = [](std::string_view, std::string& reply, int) {
-    reply = "date";
-    return TRUE;
-  };
+  CommandLineReplies replies({"date"});
   ScriptedKeys keys;  // no keys: a wait would fail the test
   EXPECT_EQ(shell_command(FALSE, 1), TRUE);
-  running_command_line = FALSE;
-  command_line_argument = nullptr;
   EXPECT_EQ(commands(), std::vector<std::string>{"date"});
 }
 
