@@ -19,8 +19,6 @@
 
 std::vector<Abbreviation> abbreviation_list;
 std::string typed_word;
-int abbell = FALSE;
-int abquick = FALSE;
 
 namespace {
 

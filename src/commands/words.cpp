@@ -19,9 +19,11 @@
 
 std::array<bool, 256> word_char_table{};
 bool use_word_char_table = false;
-std::string wchars;
 
 namespace {
+
+// The value of $wchars that word_char_table was built from.
+std::string table_wchars;
 
 // One character forward / back; false at the end / start of the buffer.
 bool move_forward() { return forward_character(FALSE, 1) == TRUE; }
@@ -170,15 +172,20 @@ void set_word_chars(std::string_view value) {
   use_word_char_table = !value.empty();
   for (char c : value) word_char_table[static_cast<unsigned char>(c)] = true;
   // The setting reads back as its characters in code order, each once.
-  wchars.clear();
+  std::string ordered;
   for (int c = 0; c < 256; ++c)
-    if (word_char_table[c]) wchars += static_cast<char>(c);
+    if (word_char_table[c]) ordered += static_cast<char>(c);
+  wchars = ordered;
+  table_wchars = std::move(ordered);
 }
 
 bool is_word_char(int c) {
   c &= 0xFF;
-  if (use_word_char_table) return word_char_table[c];
-  return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
+  if (wchars.empty()) return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
+  // A value stored without set_word_chars (settings put back as a whole)
+  // still decides.
+  if (wchars != table_wchars || !use_word_char_table) set_word_chars(std::string(wchars));
+  return word_char_table[c];
 }
 
 bool in_word() {

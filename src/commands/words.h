@@ -11,9 +11,11 @@
 #include <array>
 #include <string_view>
 
-// The user's word characters ($wchars). While use_word_char_table is set
-// (the setting is not empty), a character is a word character exactly when
-// its entry is set; otherwise the built-in rule of is_word_char holds.
+// The user's word characters ($wchars, the setting wchars). While
+// use_word_char_table is set (the setting is not empty), a character is a
+// word character exactly when its entry is set; otherwise the built-in rule
+// of is_word_char holds. is_word_char rebuilds the table when the setting
+// was stored without set_word_chars.
 extern std::array<bool, 256> word_char_table;
 extern bool use_word_char_table;
 // Sets $wchars: an empty value goes back to the built-in rule; any other

@@ -165,5 +165,89 @@ TEST_P(Words, EditAndSave) {
 INSTANTIATE_TEST_SUITE_P(Words, Words, ::testing::ValuesIn(first_term_or_both(word_cases())),
                          CaseName<word_cases>());
 
+// ---- with settings from the start-up file ----------------------------------------
+
+struct SettingsCase {
+  const char* name;
+  std::string startup;  // ".tavikrc"
+  std::string content;  // the file "text" at start
+  std::vector<Step> steps;
+  std::string file;  // "text" after ^X^S
+  int bells = 0;     // bells rung by the steps
+};
+
+const std::vector<SettingsCase>& settings_cases() {
+  static const std::vector<SettingsCase> cases = {
+      // fill-paragraph at $fillcol 20: an indented first line, a blank
+      // line between paragraphs, a word longer than the column on a line of
+      // its own; the cursor stays on its character ("j", then "w").
+      {"FillAtColumn20",
+       "set $fillcol 20\n",
+       "  The quick brown fox\njumps over the lazy\ndog.\n\nSecond paragraph here\n"
+       "with supercalifragilisticexpialidocious words\nto fill.\n",
+       {{"^NM-Q", 1, "fox jumps over the", {1, 4}},
+        {"^N^N^N^N^AM-Q", 6, "supercalifragilisticexpialidocious", {5, 5}}},
+       "  The quick brown\nfox jumps over the\nlazy dog.\n\nSecond paragraph\nhere with\n"
+       "supercalifragilisticexpialidocious\nwords to fill.\n"},
+      // Typing in WRAP mode at $fillcol 20.
+      {"WrapAtColumn20",
+       "set $fillcol 20\nadd-global-mode wrap\n",
+       "",
+       {{"the quick brown fox jumps over the lazy dog ", 2, "dog", {2, 4}}},
+       "the quick brown fox\njumps over the lazy\ndog \n"},
+      // $fillcol 0: no fill column.
+      {"NoFillColumn",
+       "set $fillcol 0\n",
+       "some words\n",
+       {{"M-Q", -1, "", ANY_CURSOR, "No fill column set"}, {"x", 0, "xsome words"}},
+       "xsome words\n"},
+      // $abquick: the abbreviation expands as soon as it is typed.
+      {"QuickAbbreviation",
+       "set $abquick TRUE\nadd-global-mode abbrev\nadd-abbrev teh the\n",
+       "",
+       {{"teh", 0, "the", {0, 3}}, {"x teh", 0, "thex the", {0, 8}}},
+       "thex the\n"},
+      // $abbell: a bell after each expansion, none for a word that is not
+      // an abbreviation.
+      {"AbbreviationBell",
+       "set $abbell TRUE\nadd-global-mode abbrev\nadd-abbrev teh the\n",
+       "",
+       {{"teh tea teh.", 0, "the tea the.", {0, 12}}},
+       "the tea the.\n",
+       2},
+      // $wchars: only the lower-case letters make words.
+      {"WordCharacters",
+       "set $wchars abcdefghijklmnopqrstuvwxyz\n",
+       "foo_bar2 x\n",
+       {{"M-F", -1, "", {0, 4}}, {"M-F", -1, "", {0, 9}}, {"Y", 0, "foo_bar2 Yx"}},
+       "foo_bar2 Yx\n"},
+      // &abbrev looks an abbreviation up from a command line.
+      {"AbbrevFunction",
+       "add-abbrev sig \"Best wishes\"\n",
+       "",
+       {{"M-^X", -1, "", ANY_CURSOR, ":"}, {"insert-string &abbrev sig^M", 0, "Best wishes"}},
+       "Best wishes\n"},
+  };
+  return cases;
+}
+
+class WordSettings : public ::testing::TestWithParam<TermCase> {};
+
+TEST_P(WordSettings, EditAndSave) {
+  const auto& [term, index] = GetParam();
+  const SettingsCase& c = settings_cases()[index];
+  Options o = with_file(term, c.content);
+  o.files.emplace_back(".tavikrc", c.startup);
+  Session s(o);
+  ASSERT_TRUE(s.wait_row(MODE_ROW, " text ")) << s.dump();
+  const int bells = s.bells();
+  ASSERT_TRUE(run_steps(s, c.steps));
+  EXPECT_EQ(s.bells() - bells, c.bells) << s.dump();
+  EXPECT_TRUE(saved_as(s, c.file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, WordSettings, every_term_and_case(settings_cases().size()),
+                         CaseName<settings_cases>());
+
 }  // namespace
 }  // namespace screen
