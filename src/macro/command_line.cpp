@@ -66,7 +66,10 @@ class RunningScope {
 // The reply from the running line: its next token, evaluated.
 int reply_from_line(std::string& reply, int size) {
   std::size_t area = size > 1 ? static_cast<std::size_t>(size) : 1;
-  std::string token = next_token(command_line_rest, area);
+  // The token gets one byte more than the area, for the opening quote of a
+  // string literal: its value can then fill the area, so that a prompt that
+  // refuses an over-long reply sees it whole rather than cut to fit.
+  std::string token = next_token(command_line_rest, area + 1);
   std::string value;
   int status = evaluate_token(token, value);
   if (status != TRUE) {
