@@ -2,6 +2,7 @@
 // loop until an exit request survives $exithook, then give the terminal back.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "core/edit_loop.h"
@@ -12,8 +13,15 @@
 #include "files/lock.h"
 #include "files/recovery.h"
 #include "text/buffer.h"
+#include "text/line.h"
 
 namespace {
+
+// When operator new finds no memory, the reserve is given up first, so that
+// the allocation succeeds; after that the edit loop reports it.
+void on_memory_exhausted() {
+  if (!release_memory_reserve()) throw std::bad_alloc();
+}
 
 // Runs the edit loop until an exit is requested and $exithook leaves
 // GF_EXIT set.
@@ -37,6 +45,8 @@ bool lists_journals(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(on_memory_exhausted);
+  hold_memory_reserve();
   if (lists_journals(argc, argv)) {
     print_journal_list();
     return 0;

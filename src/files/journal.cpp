@@ -24,11 +24,10 @@
 #include "text/line.h"
 #include "text/line_numbers.h"
 #include "text/services.h"
+#include "text/settings.h"
 #include "text/status.h"
 
 namespace jf = journal_format;
-
-int journalflag = TRUE;
 
 // One buffer's journal. The fields a fatal signal routine reads are atomic:
 // it writes pending_size bytes from pending at file_size, which is harmless
@@ -596,6 +595,12 @@ void journal_file_read(Buffer* b, bool whole) {
 }
 
 void journal_prepare(Buffer* b) { journal_of(b); }
+
+void journal_setting_changed() {
+  if (journalflag) return;
+  for (Buffer* b = buffer_list; b; b = b->chain)
+    if (b->journal) drop_journal(b);
+}
 
 void journal_lines_inserted(Buffer* b, const Line* first, long count) {
   Journal* j = journal_of(b);

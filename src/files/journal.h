@@ -42,8 +42,9 @@ struct Journal;
 struct Line;
 struct TextChange;
 
-// $journal: keep an edit journal of every changed buffer (TRUE).
-extern int journalflag;
+// $journal (journalflag, text/settings.h): keep an edit journal of every
+// changed buffer (TRUE). Turned off, every journal of this editor goes.
+void journal_setting_changed();
 
 // Journals are written only once this was called (the editor calls it at
 // start; tests and tools that link the editor write none unless they call

@@ -33,6 +33,7 @@
 #include "text/kill.h"
 #include "text/line.h"
 #include "text/services.h"
+#include "text/settings.h"
 #include "text/window.h"
 
 namespace fs = std::filesystem;
