@@ -162,7 +162,11 @@ std::string set_aside(const std::string& path) {
   std::string base = path.substr(0, path.size() - JOURNAL_SUFFIX.size()) + std::string(SET_ASIDE_SUFFIX);
   for (int n = 1; n < 1000; ++n) {
     std::string candidate = base;
-    if (n > 1) candidate.insert(candidate.rfind('.'), "-" + std::to_string(n));
+    if (n > 1) {
+      std::string number = "-";
+      number += std::to_string(n);
+      candidate.insert(candidate.rfind('.'), number);
+    }
     if (::link(path.c_str(), candidate.c_str()) == 0) {
       ::unlink(path.c_str());
       sync_state_directory();

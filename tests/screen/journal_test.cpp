@@ -401,6 +401,23 @@ TEST_P(JournalEnds, NoneAfterASaveOrANormalExit) {
   EXPECT_EQ(file_bytes(s.dir() + "/text"), "saved alpha\n");
 }
 
+// $journal off (here from the start-up file): nothing is written, so a kill
+// loses the changes and nothing is asked afterwards.
+TEST_P(JournalEnds, OffSwitch) {
+  Options o = with_file(GetParam(), "alpha\n");
+  o.files.push_back({".tavikrc", "set $journal FALSE\n"});
+  Session first(o);
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("lost ");
+  ASSERT_TRUE(first.wait_row_is(0, "lost alpha")) << first.dump();
+  ASSERT_TRUE(settled(first));
+  EXPECT_TRUE(state_files(first, ".journal").empty());
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  Session second(again(first, GetParam()));
+  ASSERT_TRUE(second.wait_row_is(0, "alpha")) << second.dump();
+  EXPECT_TRUE(settled(second)) << "a question was asked";
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, JournalEnds, ::testing::ValuesIn(TERMS), TermName());
 
 }  // namespace
