@@ -75,10 +75,9 @@ void run_buffer_hook(BufferHook moment) {
   // the buffer is shown.
   if (moment == BufferHook::ENTERED) offer_pending_recovery();
 }
-// Key bindings that run b as a macro go, hooks that run b go back to the
-// nop command, and b's journal goes with its text.
-void forget_buffer(Buffer* b) {
-  drop_journal(b);
+// Key bindings that run b as a macro go, and hooks that run b go back to
+// the nop command.
+void forget_macro_buffer(Buffer* b) {
   unbind_macro(b);
   for (KeyBinding* hook : {&cmd_hook, &wrap_hook, &read_hook, &write_hook, &buf_hook, &exb_hook, &exit_hook}) {
     if (hook->kind == BIND_MACRO && hook->macro == b) {
@@ -101,10 +100,11 @@ ScreenArea terminal_area() { return {term.row_origin, term.col_origin, term.last
       .ask_yes_no = ask_yes_no,
       .read_buffer_file = read_buffer_file,
       .run_buffer_hook = run_buffer_hook,
-      .buffer_going = forget_buffer,
+      .buffer_going = forget_macro_buffer,
       .char_name = char_name,
       .screen_area = terminal_area,
       .text_changing = journal_change,
+      .text_discarding = drop_journal,
   };
   return true;
 }();

@@ -302,9 +302,8 @@ int read_in(std::string_view file_name_view, bool lock) {
   const std::string file_name(file_name_view);
   int locked = lock && lockable(file_name) ? lock_file(file_name) : TRUE;
   Buffer* b = current_buffer;
-  int status = clear_buffer(b);
+  int status = clear_buffer(b);  // its journal goes with its text
   if (status != TRUE) return status;
-  drop_journal(b);  // its changes are discarded
   b->buffer_flags &= ~(BF_INVISIBLE | BF_CHANGED | BF_TRUNCATED);
   b->file_name = file_name;
   b->crlf = b->cr_only = b->unended_last = false;

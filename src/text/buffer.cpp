@@ -38,6 +38,7 @@ void unset_marks(std::array<Line*, NMARKS>& lines, std::array<int32_t, NMARKS>& 
 // position and undo history go; the change flag is cleared.
 void discard_text(Buffer* b) {
   b->buffer_flags &= ~BF_CHANGED;
+  text_services.text_discarding(b);
   // Every reference into the text goes onto the header once, as freeing the
   // lines one by one would leave it; then the lines go as one run, without a
   // walk over the windows and buffers for each of them. Only windows showing
@@ -236,6 +237,7 @@ int clear_buffer(Buffer* b) {
 }
 
 void destroy_buffer(Buffer* b) {
+  text_services.text_discarding(b);
   free_undo_list(b);
   release_run(b->header);
   release_run(b->narrow_top);

@@ -113,7 +113,8 @@ int switch_to_buffer(Buffer* b);
 // when there is none other than current_buffer.
 Buffer* next_visible_buffer();
 // Empties b (asking "Discard changes" for a changed visible buffer): text,
-// narrowed-off text (BF_NARROWED cleared), saved position and undo history.
+// narrowed-off text (BF_NARROWED cleared), saved position and undo history;
+// text_services.text_discarding is told first (the journal goes).
 // Returns TRUE, or the answer when it was not TRUE (b then untouched).
 int clear_buffer(Buffer* b);
 // Deletes b. "Buffer is being displayed" / "%Can not kill an executing
@@ -144,8 +145,8 @@ std::string format_right(int w, long value);
 // Reverses s in place and returns it; an empty string stays empty.
 std::string& reverse_string(std::string& s);
 
-// Frees everything a buffer owns (lines, narrowed-off runs, undo history)
-// and the record itself, without questions and without unlinking it from
+// Frees everything a buffer owns (lines, narrowed-off runs, undo history,
+// its journal) and the record itself, without questions and without unlinking it from
 // buffer_list. Bindings and hooks naming it are not touched: only for code
 // that throws all buffers away at once.
 void destroy_buffer(Buffer* b);

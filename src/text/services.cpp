@@ -14,6 +14,7 @@ void nothing_to_forget(Buffer*) {}
 std::string plain_char(int c) { return std::string(1, static_cast<char>(c)); }
 ScreenArea standard_area() { return ScreenArea{}; }
 void no_change_noted(Buffer*, const TextChange&) {}
+void no_discard_noted(Buffer*) {}
 
 }  // namespace
 
@@ -28,6 +29,7 @@ TextServices text_services = {
     .char_name = plain_char,
     .screen_area = standard_area,
     .text_changing = no_change_noted,
+    .text_discarding = no_discard_noted,
 };
 
 int refuse_in_view_mode() {

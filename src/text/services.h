@@ -71,6 +71,9 @@ struct TextServices {
   // b's text is about to change so (b is current_buffer, but for
   // append_line on a journaled buffer). Alone: nothing.
   void (*text_changing)(Buffer* b, const TextChange& change);
+  // b's whole text is about to be thrown away (cleared): its journal goes.
+  // Alone: nothing.
+  void (*text_discarding)(Buffer* b);
 };
 
 extern TextServices text_services;
