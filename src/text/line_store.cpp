@@ -25,10 +25,13 @@ struct Links {
   Line* fwd;
   Line* bwd;
 };
-// The links of the arena lines marked LINKED.
+// The links of the arena lines marked LINKED. Never destroyed: lines live
+// until the process ends, and a line linked only from an arena line must
+// stay reachable through this table until then (for the leak checker too,
+// which looks after the static objects have gone).
 std::unordered_map<const Line*, Links>& kept_links() {
-  static std::unordered_map<const Line*, Links> links;
-  return links;
+  static auto* links = new std::unordered_map<const Line*, Links>;
+  return *links;
 }
 
 ArenaHead* arena_of_mut(Line* l) { return const_cast<ArenaHead*>(arena_of(l)); }

@@ -116,6 +116,22 @@ TEST_P(Exit, FileUntouchedWhenNotSaved) {
   EXPECT_EQ(s.read_file("keep.txt"), "original\n");
 }
 
+// A line joined between lines still held as they were read from the file is
+// linked only through the table of kept links; at exit (with the table's
+// owner gone, as static objects go) it must still be reachable, or the leak
+// checker of the sanitized build reports it lost.
+TEST_P(Exit, JoinedLineAmongReadLinesIsNotReportedLost) {
+  Session s(with_file(GetParam(), numbered_lines(8)));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  // Line 2 joined with line 3; then dot and the remembered line number leave it.
+  s.keys("^N^K^KM->M- ^W");
+  ASSERT_TRUE(s.wait_row_is(1, "line 3")) << s.dump();
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_message(QUESTION)) << s.dump();
+  s.type("y");
+  expect_clean_exit(s, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Exit, ::testing::ValuesIn(TERMS));
 
 }  // namespace
