@@ -300,12 +300,37 @@ TEST_P(JournalEnds, AnsweringNoKeepsTheJournal) {
   ASSERT_TRUE(quiet->wait_exit()) << quiet->dump();
   quiet.reset();
 
-  Session recovering(again(first, GetParam(), {"-R"}));
+  // -R alone: the journal names its file, which is read for it.
+  Options o = on_term(GetParam());
+  o.args = {"-R"};
+  o.env = {"XDG_STATE_HOME=" + state_home(first)};
+  Session recovering(o);
   ASSERT_TRUE(answer_recovery(recovering, "y"));
   ASSERT_TRUE(recovering.wait_row_is(0, "kept alpha")) << recovering.dump();
+  EXPECT_TRUE(recovering.wait_row(MODE_ROW, " text ")) << recovering.dump();
   ASSERT_TRUE(save_and_leave(recovering));
   EXPECT_EQ(file_bytes(first.dir() + "/text"), "kept alpha\nbeta\n");
   EXPECT_TRUE(state_files(first, ".journal-set-aside").empty());
+}
+
+// A filter's output replaces the text without the editing primitives: the
+// journal keeps the new text whole, and the edits after it.
+TEST_P(JournalEnds, FilterOutputIsRecovered) {
+  Session first(with_file(GetParam(), "pear\napple\nfig\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("^X#");
+  ASSERT_TRUE(first.wait_message("#")) << first.dump();
+  first.type("sort\r");
+  ASSERT_TRUE(first.wait_row_is(0, "apple")) << first.dump();
+  first.keys("M->fruit");
+  ASSERT_TRUE(first.wait_row_is(3, "fruit")) << first.dump();
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  Session second(again(first, GetParam()));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_row_is(3, "fruit")) << second.dump();
+  ASSERT_TRUE(save_and_leave(second));
+  EXPECT_EQ(file_bytes(first.dir() + "/text"), "apple\nfig\npear\nfruit\n");
 }
 
 // The file changed on disk before the editor came back: the recovered text

@@ -28,6 +28,7 @@
 #include "files/file_commands.h"
 #include "files/journal_format.h"
 #include "files/recovery.h"
+#include "macro/command_line.h"
 #include "temp_files.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -289,6 +290,44 @@ TEST_F(JournalTest, TenMegabyteLine) {
   EXPECT_TRUE(c.copy_complete);
   EXPECT_FALSE(c.header.flags & jf::CHECKSUM_KNOWN);
   EXPECT_EQ(replayed(image), text_lines(main_buffer));
+}
+
+// A big file changed on disk before the editor was idle enough to copy it:
+// the journal keeps the whole text as it is then, and replays from there.
+TEST_F(JournalTest, BigFileChangedBeforeItsCopyKeepsTheText) {
+  std::string big;
+  for (int i = 0; big.size() <= COPY_AT_ONCE; ++i) big += "line " + std::to_string(i) + " of a big file\n";
+  std::string path = make_file("big.txt", big);
+  read_into_main(path);
+  put_dot(2, 0);
+  insert_text("typed before ");
+  write_bytes(path, "another program's text\n");
+  journal_idle();
+  put_dot(3, 0);
+  insert_text("typed after ");
+  std::string image = journal_image(main_buffer);
+  jf::Contents c = jf::read_journal(image);
+  EXPECT_FALSE(c.copy_complete);
+  bool whole_text = false;
+  for (const jf::Step& step : c.steps) whole_text = whole_text || step.kind == jf::TEXT;
+  EXPECT_TRUE(whole_text);
+  EXPECT_EQ(replayed(image), text_lines(main_buffer));
+}
+
+// $journal set off through the macro language takes every journal away.
+TEST_F(JournalTest, TurnedOffThroughTheMacroLanguage) {
+  read_into_main(make_file("a.txt", "text\n"));
+  insert_chars(1, 'x');
+  std::string journal = journal_path(main_buffer);
+  ASSERT_TRUE(fs::exists(journal));
+  ASSERT_EQ(run_command_line("set $journal FALSE"), TRUE);
+  EXPECT_FALSE(journalflag);
+  EXPECT_FALSE(fs::exists(journal));
+  insert_chars(1, 'y');
+  EXPECT_TRUE(journal_path(main_buffer).empty());
+  ASSERT_EQ(run_command_line("set $journal TRUE"), TRUE);
+  insert_chars(1, 'z');
+  EXPECT_FALSE(journal_path(main_buffer).empty());
 }
 
 TEST_F(JournalTest, BufferWithoutFileStartsFromItsText) {
