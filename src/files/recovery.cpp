@@ -358,6 +358,7 @@ struct Outcome {
   Buffer* target = nullptr;
   std::size_t applied = 0;
   std::size_t wanted = 0;
+  bool cut_short = false;  // the journal ended in a record that is not whole
 };
 
 // Replays the journal into target (current and shown), starting from text
@@ -365,6 +366,7 @@ struct Outcome {
 void replay_into(Buffer* target, const std::vector<std::string_view>* text, const jf::Contents& c,
                  std::size_t from, Outcome& out) {
   out.target = target;
+  out.cut_short = c.damaged;
   if (text) set_whole_text(target, *text);
   // The replayed changes make one undo step.
   record_undo(UNDO_CMND, 1, 0);
@@ -469,6 +471,7 @@ void report_outcome(const LeftJournal& j, const Outcome& out, const std::string&
   else
     text = "[Recovered " + count + " to " + name;
   if (out.applied < out.wanted) text += "; the rest does not fit the text";
+  if (out.cut_short) text += "; the journal was cut short";
   if (!old_path.empty()) text += "; journal kept as " + last_component(old_path);
   text += "]";
   message("%s", text.c_str());

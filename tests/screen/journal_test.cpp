@@ -313,6 +313,25 @@ TEST_P(JournalEnds, AnsweringNoKeepsTheJournal) {
   EXPECT_TRUE(state_files(first, ".journal-set-aside").empty());
 }
 
+// A journal cut short (the disk filled up, the machine went down while it was
+// written) is replayed up to its last whole record, and the message says so.
+TEST_P(JournalEnds, CutJournalRecoversUpToItsLastWholeRecord) {
+  Session first(with_file(GetParam(), "alpha\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("abc");
+  ASSERT_TRUE(first.wait_row_is(0, "abcalpha")) << first.dump();
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  std::vector<std::string> journals = state_files(first, ".journal");
+  ASSERT_EQ(journals.size(), 1u);
+  std::string path = first.state_dir() + "/" + journals[0];
+  fs::resize_file(path, fs::file_size(path) - 2);  // into the record of "c"
+  Session second(again(first, GetParam()));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_for([&] { return second.message().find("cut short") != std::string::npos; }))
+      << second.dump();
+  EXPECT_TRUE(second.wait_row_is(0, "abalpha")) << second.dump();
+}
+
 // A filter's output replaces the text without the editing primitives: the
 // journal keeps the new text whole, and the edits after it.
 TEST_P(JournalEnds, FilterOutputIsRecovered) {
