@@ -138,3 +138,19 @@ struct TermName {
 };
 
 }  // namespace screen
+
+namespace screen {
+
+// What a program run without a terminal left behind.
+struct Captured {
+  int status = -1;  // exit status; -1 when it died by a signal
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs argv (argv[0] is the program's path) with standard input from
+// /dev/null and standard output and error read through pipes, in the
+// environment of the tests less TERM, and waits for it to end.
+Captured run_captured(const std::vector<std::string>& argv);
+
+}  // namespace screen
