@@ -6,6 +6,7 @@
 
 #include "commands/edit.h"
 #include "commands/motion.h"
+#include "commands/mouse.h"
 #include "commands/region.h"
 #include "core/edit_loop.h"
 #include "core/keys.h"
@@ -95,6 +96,9 @@ constexpr std::array commands = {
     CommandEntry{"list-undos", list_undos},
     CommandEntry{"macro-to-key", macro_to_key},
     CommandEntry{"meta-prefix", meta_prefix},
+    CommandEntry{"mouse-scroll-down", mouse_scroll_down},
+    CommandEntry{"mouse-scroll-up", mouse_scroll_up},
+    CommandEntry{"move-to-mouse", move_to_mouse},
     CommandEntry{"move-window-down", move_window_down},
     CommandEntry{"move-window-up", move_window_up},
     CommandEntry{"name-buffer", name_buffer},

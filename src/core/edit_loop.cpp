@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "commands/edit.h"
+#include "commands/paste.h"
 #include "core/input.h"
 #include "core/keys.h"
 #include "core/prompt.h"
@@ -158,9 +159,18 @@ int insert_typed(int key, int n) {
   return status;
 }
 
+// A paste goes in as it came, whatever is bound and whatever the count.
+int insert_pasted_text() {
+  this_command_flags = 0;
+  int status = insert_paste(pasted_text);
+  last_command_flags = this_command_flags;
+  return status;
+}
+
 }  // namespace
 
 int execute_key(int key, int f, int n) {
+  if (key == PASTE_KEY) return insert_pasted_text();
   if (KeyBinding* binding = find_binding(key)) {
     if (binding->kind == BIND_COMMAND &&
         (binding->command == meta_prefix || binding->command == ctlx_prefix))
@@ -199,6 +209,13 @@ int read_argument_and_key(int& f, int& n) {
   if (message_present) {
     erase_message();
     update_display(false);
+  }
+  if (key == PASTE_KEY) {
+    // A prefix typed before a paste is forgotten: the paste is text.
+    pending_prefix = 0;
+    f = FALSE;
+    n = 1;
+    return key;
   }
   if (pending_prefix != 0) {
     key = fold_prefix_case(key | pending_prefix);
@@ -253,6 +270,7 @@ int edit_loop() {
     run_command_hook();
     refresh_mode_line_clock();
     if (winch_pending) apply_new_size();
+    sync_mouse_reporting();
     update_display(false);
     discmd = TRUE;
     disinp = TRUE;

@@ -43,6 +43,7 @@ int disphigh = FALSE;
 int acount = 256;
 int asave = 256;
 std::string lterm;
+int mouse_reporting = FALSE;
 
 int request_exit(int v) {
   exit_value = v;

@@ -82,6 +82,9 @@ extern int disphigh;    // $disphigh
 extern int acount;      // $acount
 extern int asave;       // $asave
 extern std::string lterm;  // $lterm
+// $mouse: the terminal reports clicks and the wheel as MOUS keys (where it
+// can). Off by default, so that the terminal's own selection keeps working.
+extern int mouse_reporting;
 // Paragraph and paging settings, kept with the motion commands.
 extern std::string paralead;  // $paralead: first characters that begin a paragraph
 extern std::string fmtlead;   // $fmtlead: first characters of a formatter line

@@ -4,6 +4,7 @@
 // the META and CTLX prefixes into the key after them.
 #include "core/input.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/keys.h"
@@ -14,6 +15,7 @@
 
 int last_key = 0;
 int secret_input = 0;
+std::string pasted_text;
 int xpos = 0;
 int ypos = 0;
 
@@ -48,12 +50,86 @@ void queue_byte(const InputBytes& io, int c) {
   }
 }
 
+std::string paste_end;
+
+void clear_queue(const InputBytes& io) {
+  if (io.clear) io.clear();
+}
+
+// The bytes after the start of a bracketed paste, up to its end, become
+// pasted_text and one PASTE_KEY in the queue.
+void read_paste(const InputBytes& io) {
+  std::string text;
+  int silent = 0;
+  while (silent < PASTE_SILENT_WAITS) {
+    int c = io.timed();
+    if (c == READ_TIMEOUT) {
+      ++silent;
+      continue;
+    }
+    silent = 0;
+    text += static_cast<char>(c);
+    if (!paste_end.empty() && text.ends_with(paste_end)) {
+      text.resize(text.size() - paste_end.size());
+      break;
+    }
+  }
+  pasted_text = std::move(text);
+  io.replace(PASTE_KEY);
+}
+
+// The key character of a mouse report's button field; 0 for events that
+// are dropped (motion, the sideways wheel, a release in the old form).
+int mouse_key_char(int button) {
+  if (button & 32) return 0;
+  if (button & 64) {
+    if ((button & 3) > 1) return 0;
+    return (button & 3) == 0 ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN;
+  }
+  if ((button & 3) == 3) return 0;
+  return MOUSE_BUTTON_1 + (button & 3);
+}
+
+// The rest of a mouse report after "ESC [ <": "button;column;row" and "M"
+// for a press or "m" for a release. A press becomes the escape form of a
+// MOUS key with its column and row; anything else leaves the queue empty.
+void read_mouse_report(const InputBytes& io) {
+  constexpr int FIELD_MAX = 99999;
+  int fields[3] = {0, 0, 0};
+  int field = 0;
+  for (;;) {
+    int c = io.timed();
+    if (c >= '0' && c <= '9') {
+      fields[field] = std::min(fields[field] * 10 + (c - '0'), FIELD_MAX);
+    } else if (c == ';' && field < 2) {
+      ++field;
+    } else {
+      bool press = c == 'M' && field == 2;
+      int key_char = press ? mouse_key_char(fields[0]) : 0;
+      if (key_char == 0) {
+        clear_queue(io);
+        return;
+      }
+      int flags = MOUS;
+      if (fields[0] & 4) flags |= SHFT;
+      if (fields[0] & 8) flags |= ALTD;
+      if (fields[0] & 16) flags |= CTRL;
+      io.replace(ESCAPE_FORM);
+      io.queue(flags >> 8);
+      io.queue(fields[1] - 1 - term.col_origin);
+      io.queue(fields[2] - 1 - term.row_origin);
+      io.queue(key_char);
+      return;
+    }
+  }
+}
+
 // Next key of the keyboard macro being replayed, or -1 when replay ended.
 int next_replayed_key() {
-  if (macro_pos < macro_end) return macro_keys[macro_pos++];
+  if (macro_pos < macro_end) return macro_keys[macro_pos++] & 0xFFFF;
   if (macro_end > 0 && --macro_repeat > 0) {
     macro_pos = 1;
-    return macro_keys[0];
+    return macro_keys[0] & 0xFFFF;
   }
   // An empty macro has nothing to show again.
   bool replayed = macro_end > 0;
@@ -63,7 +139,32 @@ int next_replayed_key() {
   return -1;
 }
 
+// A replayed paste: its text follows the PASTE_KEY, one byte per slot, up
+// to a second PASTE_KEY.
+void replay_paste_text() {
+  std::string text;
+  while (macro_pos < macro_end) {
+    int k = macro_keys[macro_pos++] & 0xFFFF;
+    if (k == PASTE_KEY) break;
+    text += static_cast<char>(k);
+  }
+  pasted_text = std::move(text);
+}
+
 void record_key(int key) {
+  if (key == PASTE_KEY) {
+    // The paste is kept as its text between two PASTE_KEYs; one that does
+    // not fit ends the recording, as a full macro does.
+    std::size_t room = static_cast<std::size_t>(MACRO_KEYS - 1 - macro_pos);
+    if (pasted_text.size() + 2 > room) {
+      macro_mode = MACRO_STOP;
+      term_beep();
+      return;
+    }
+    macro_keys[macro_pos++] = static_cast<int16_t>(PASTE_KEY);
+    for (char c : pasted_text) macro_keys[macro_pos++] = static_cast<unsigned char>(c);
+    key = PASTE_KEY;
+  }
   macro_keys[macro_pos++] = static_cast<int16_t>(key);
   macro_end = macro_pos;
   if (macro_pos >= MACRO_KEYS - 1) {
@@ -72,7 +173,8 @@ void record_key(int key) {
   }
 }
 
-const InputBytes terminal_bytes = {read_byte_blocking, read_byte_timed, queue_key, replace_queue};
+const InputBytes terminal_bytes = {read_byte_blocking, read_byte_timed, queue_key, replace_queue,
+                                   clear_key_queue};
 
 }  // namespace
 
@@ -120,6 +222,8 @@ int add_key_sequence(std::string_view text, int code) {
   return TRUE;
 }
 
+void set_paste_end(std::string_view text) { paste_end = text; }
+
 void clear_key_sequences() {
   nodes.fill(KeyNode{});
   nodes_used = 0;
@@ -138,7 +242,13 @@ void decode_input_from(const InputBytes& io) {
   for (;;) {
     if (nodes[node].byte == c) {
       if (nodes[node].child < 0) {
-        io.replace(nodes[node].code);
+        int code = nodes[node].code;
+        if (code == PASTE_SEQUENCE)
+          read_paste(io);
+        else if (code == MOUSE_SEQUENCE)
+          read_mouse_report(io);
+        else
+          io.replace(code);
         return;
       }
       node = nodes[node].child;
@@ -170,6 +280,7 @@ int read_raw_key() {
   if (secret_input) return term.get_char();
   if (macro_mode == MACRO_PLAY) {
     int key = next_replayed_key();
+    if (key == PASTE_KEY) replay_paste_text();
     if (key >= 0) return key;
   }
   int key = term.get_char();
@@ -180,6 +291,7 @@ int read_raw_key() {
 
 int read_key() {
   int key = read_raw_key();
+  if (key == PASTE_KEY) return key;
   if (key == ESCAPE_FORM) {
     int flags = read_raw_key();
     if (flags & ESCAPE_MOUSE) {

@@ -50,7 +50,8 @@ int parse_key_name(std::string_view text);
 
 // The binding table, ended by the first BIND_NONE entry.
 extern KeyBinding key_bindings[BINDING_SLOTS];
-// The 154 bindings the table starts with.
+// The 159 bindings the table starts with: 154 keys of the keyboard and five
+// of the mouse.
 std::span<const DefaultBinding> default_keymap();
 // Empties the table and binds every default key whose command exists in the
 // command table; the tracked keys go back to ^U, ^G, ^Q and escape.

@@ -78,6 +78,7 @@ extern void (*read_interrupted_hook)();
 inline constexpr int KEY_QUEUE_SIZE = 256;
 void queue_key(int value);    // beeps and drops the value when the queue is full
 void replace_queue(int value);
+void clear_key_queue();
 // 1 when the key queue holds an entry, else the bytes the terminal has ready.
 int typeahead();
 
@@ -88,6 +89,14 @@ int set_raw_mode();
 int restore_tty();
 // Sends a capability string with padding; nullptr sends nothing.
 void put_cap(const char* cap);
+
+// Tells the terminal to report the mouse, or to stop, when $mouse no longer
+// matches what it was told last; nothing on a terminal without "XM". The
+// edit loop calls it between keys, the driver when it takes the terminal
+// (back); handing the terminal back turns the reports off.
+void sync_mouse_reporting();
+// The terminal was told to report the mouse and has not been told to stop.
+bool mouse_reports_on();
 
 // Handles a text assigned to $palette: "KEYMAP name sequence" adds an input
 // sequence for a key, "CLRMAP index string" replaces colour string index

@@ -46,7 +46,7 @@ struct ByteScript {
   }
   static constexpr InputBytes io = {
       blocking, next, [](int v) { queue().push_back(v); },
-      [](int v) { queue().assign(1, v); }};
+      [](int v) { queue().assign(1, v); }, [] { queue().clear(); }};
 };
 
 class KeySequenceTest : public ::testing::Test {
