@@ -210,6 +210,10 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
       ++static_cast<Session*>(user)->bells_;
       return 1;
     };
+    c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      if (prop == VTERM_PROP_MOUSE) static_cast<Session*>(user)->mouse_mode_ = value->number;
+      return 1;
+    };
     return c;
   }();
   vterm_screen_set_callbacks(vts_, &callbacks, this);
@@ -330,6 +334,47 @@ void Session::raw(std::string_view bytes) {
 
 void Session::type(std::string_view text) { raw(text); }
 
+// The emulator writes what the terminal would send into its output
+// callback, which goes to the program; the program's output is read first,
+// so that the emulator knows the modes it set.
+void Session::paste(std::string_view text) {
+  while (pump(0ms)) {
+  }
+  vterm_keyboard_start_paste(vt_);
+  raw(text);
+  vterm_keyboard_end_paste(vt_);
+}
+
+bool Session::bracketed_paste() {
+  while (pump(0ms)) {
+  }
+  // What the emulator would send at the start of a paste, caught instead of
+  // sent.
+  std::string sent;
+  vterm_output_set_callback(
+      vt_, [](const char* bytes, size_t len, void* user) { static_cast<std::string*>(user)->append(bytes, len); },
+      &sent);
+  vterm_keyboard_start_paste(vt_);
+  vterm_keyboard_end_paste(vt_);
+  vterm_output_set_callback(vt_, write_output, &master_);
+  return !sent.empty();
+}
+
+void Session::click(int row, int col, int button) {
+  while (pump(0ms)) {
+  }
+  vterm_mouse_move(vt_, row, col, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, button, true, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
+}
+
+void Session::wheel(int row, int col, bool up) {
+  while (pump(0ms)) {
+  }
+  vterm_mouse_move(vt_, row, col, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, up ? 4 : 5, true, VTERM_MOD_NONE);
+}
+
 void Session::keys(std::string_view names) { raw(key_bytes(names, term_)); }
 
 bool Session::wait_for(const std::function<bool()>& condition, Millis timeout) {
@@ -428,6 +473,28 @@ bool Session::reverse(int r, int c) const {
   VTermScreenCell cell{};
   if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) return false;
   return cell.attrs.reverse != 0;
+}
+
+namespace {
+
+int colour_index(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;  // a colour given as red, green and blue: never sent here
+}
+
+}  // namespace
+
+int Session::foreground(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) return -1;
+  return colour_index(cell.fg, true);
+}
+
+int Session::background(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) return -1;
+  return colour_index(cell.bg, false);
 }
 
 std::string Session::dump() const {
