@@ -363,6 +363,8 @@ bool Session::bracketed_paste() {
 void Session::click(int row, int col, int button) {
   while (pump(0ms)) {
   }
+  // The emulator would send a report in its own default form.
+  if (mouse_mode_ == 0) return;
   vterm_mouse_move(vt_, row, col, VTERM_MOD_NONE);
   vterm_mouse_button(vt_, button, true, VTERM_MOD_NONE);
   vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
@@ -371,6 +373,7 @@ void Session::click(int row, int col, int button) {
 void Session::wheel(int row, int col, bool up) {
   while (pump(0ms)) {
   }
+  if (mouse_mode_ == 0) return;
   vterm_mouse_move(vt_, row, col, VTERM_MOD_NONE);
   vterm_mouse_button(vt_, up ? 4 : 5, true, VTERM_MOD_NONE);
 }
