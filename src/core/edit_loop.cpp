@@ -137,6 +137,12 @@ void count_down_auto_save() {
 }
 
 int insert_typed(int key, int n) {
+  // Mouse events nothing is bound to (releases, the other buttons) pass
+  // without a sound.
+  if (key & MOUS) {
+    last_command_flags = 0;
+    return TRUE;
+  }
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
     term_beep();

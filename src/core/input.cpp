@@ -78,21 +78,21 @@ void read_paste(const InputBytes& io) {
   io.replace(PASTE_KEY);
 }
 
-// The key character of a mouse report's button field; 0 for events that
-// are dropped (motion, the sideways wheel, a release in the old form).
-int mouse_key_char(int button) {
+// The key character of a mouse report's button field and final byte; 0 for
+// events that are dropped (motion, a release without its button).
+int mouse_key_char(int button, bool press) {
+  static constexpr int wheel[] = {MOUSE_WHEEL_UP, MOUSE_WHEEL_DOWN, MOUSE_WHEEL_LEFT, MOUSE_WHEEL_RIGHT};
+  static constexpr int buttons[] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT};
   if (button & 32) return 0;
-  if (button & 64) {
-    if ((button & 3) > 1) return 0;
-    return (button & 3) == 0 ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN;
-  }
+  if (button & 64) return press ? wheel[button & 3] : 0;
   if ((button & 3) == 3) return 0;
-  return MOUSE_BUTTON_1 + (button & 3);
+  return buttons[button & 3] + (press ? 0 : MOUSE_RELEASE);
 }
 
 // The rest of a mouse report after "ESC [ <": "button;column;row" and "M"
-// for a press or "m" for a release. A press becomes the escape form of a
-// MOUS key with its column and row; anything else leaves the queue empty.
+// for a press or "m" for a release. The event becomes the escape form of a
+// MOUS key with its column and row; a report that is not one leaves the
+// queue empty.
 void read_mouse_report(const InputBytes& io) {
   constexpr int FIELD_MAX = 99999;
   int fields[3] = {0, 0, 0};
@@ -104,8 +104,8 @@ void read_mouse_report(const InputBytes& io) {
     } else if (c == ';' && field < 2) {
       ++field;
     } else {
-      bool press = c == 'M' && field == 2;
-      int key_char = press ? mouse_key_char(fields[0]) : 0;
+      bool whole = (c == 'M' || c == 'm') && field == 2;
+      int key_char = whole ? mouse_key_char(fields[0], c == 'M') : 0;
       if (key_char == 0) {
         clear_queue(io);
         return;

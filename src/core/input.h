@@ -53,12 +53,18 @@ inline constexpr int PASTE_SILENT_WAITS = 6;
 
 // Mouse keys: MOUS with the character below, SHFT, ALTD and CTRL for the
 // shift, meta and control keys held; $xpos and $ypos hold the column and row
-// within the editor's area, counted from 0. Releases and motion are dropped.
-inline constexpr int MOUSE_BUTTON_1 = '1';  // presses of buttons 1 to 3
-inline constexpr int MOUSE_BUTTON_2 = '2';
-inline constexpr int MOUSE_BUTTON_3 = '3';
+// within the editor's area, counted from 0. A press of the left, middle or
+// right button gives MSL, MSM or MSR, its release MSl, MSm or MSr; the wheel
+// MSU and MSD, sideways MS< and MS>. Motion is never asked for; a report
+// of it is dropped.
+inline constexpr int MOUSE_LEFT = 'L';
+inline constexpr int MOUSE_MIDDLE = 'M';
+inline constexpr int MOUSE_RIGHT = 'R';
+inline constexpr int MOUSE_RELEASE = 0x20;  // added to a press: its release
 inline constexpr int MOUSE_WHEEL_UP = 'U';
 inline constexpr int MOUSE_WHEEL_DOWN = 'D';
+inline constexpr int MOUSE_WHEEL_LEFT = '<';
+inline constexpr int MOUSE_WHEEL_RIGHT = '>';
 // Reads terminal bytes and appends keys to the key queue: a stored sequence
 // becomes its key code, anything else arrives byte by byte, a NUL byte as
 // the escape form of CTRL-space (0, 1, 32).

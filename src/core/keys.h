@@ -50,7 +50,7 @@ int parse_key_name(std::string_view text);
 
 // The binding table, ended by the first BIND_NONE entry.
 extern KeyBinding key_bindings[BINDING_SLOTS];
-// The 159 bindings the table starts with: 154 keys of the keyboard and five
+// The 157 bindings the table starts with: 154 keys of the keyboard and three
 // of the mouse.
 std::span<const DefaultBinding> default_keymap();
 // Empties the table and binds every default key whose command exists in the

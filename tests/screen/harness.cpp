@@ -130,6 +130,43 @@ void write_output(const char* bytes, size_t len, void* user) {
 
 }  // namespace
 
+// libvterm takes only the first mode of a private mode change that names
+// several ("ESC [ ? 1006 ; 1000 h", as terminal descriptions write the mouse
+// on and off); such a change is passed on as one sequence per mode. A
+// sequence cut off at the end of the bytes waits in carry for the rest.
+std::string one_mode_per_sequence(std::string& carry, std::string_view bytes) {
+  std::string in = carry + std::string(bytes);
+  carry.clear();
+  std::string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    if (in.compare(i, 3, "\x1b[?") != 0) {
+      if (in.size() - i < 3 && in[i] == '\x1b' && std::string_view("\x1b[?").starts_with(std::string_view(in).substr(i))) {
+        carry = in.substr(i);
+        break;
+      }
+      out += in[i++];
+      continue;
+    }
+    size_t end = i + 3;
+    while (end < in.size() && (std::isdigit(static_cast<unsigned char>(in[end])) || in[end] == ';')) ++end;
+    if (end == in.size()) {
+      carry = in.substr(i);
+      break;
+    }
+    std::string params = in.substr(i + 3, end - i - 3);
+    char final = in[end];
+    if ((final == 'h' || final == 'l') && params.find(';') != std::string::npos) {
+      std::stringstream modes(params);
+      for (std::string mode; std::getline(modes, mode, ';');) out += "\x1b[?" + mode + final;
+    } else {
+      out += in.substr(i, end + 1 - i);
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
 std::string stty_string(int fd) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) return "tcgetattr failed: " + std::string(std::strerror(errno));
@@ -308,7 +345,8 @@ bool Session::pump(Millis wait) {
     ssize_t got = ::read(master_, buffer, sizeof buffer);
     if (got <= 0) break;
     any = true;
-    vterm_input_write(vt_, buffer, static_cast<size_t>(got));
+    std::string fed = one_mode_per_sequence(mode_carry_, std::string_view(buffer, static_cast<size_t>(got)));
+    vterm_input_write(vt_, fed.data(), fed.size());
     if (output_.size() < OUTPUT_KEPT) output_.append(buffer, static_cast<size_t>(got));
   }
   return any;

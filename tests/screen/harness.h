@@ -49,6 +49,11 @@ struct Cursor {
 // (hex words separated by colons), so two captures compare as strings.
 std::string stty_string(int fd);
 
+// The bytes for libvterm with every private mode change that names several
+// modes split into one change per mode; carry keeps an unfinished sequence
+// between calls.
+std::string one_mode_per_sequence(std::string& carry, std::string_view bytes);
+
 // Converts keys in the editor's key-name notation to the bytes a terminal
 // of type `term` sends for them:
 //   ^C        a control character (^@ is NUL, ^? is delete, ^[ escape);
@@ -192,6 +197,7 @@ class Session {
   bool report_faults_ = true;
   int bells_ = 0;
   int mouse_mode_ = 0;
+  std::string mode_carry_;  // the start of a mode change cut off by a read
   std::string modes_before_;
   std::string modes_after_;
   VTerm* vt_ = nullptr;

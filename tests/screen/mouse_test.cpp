@@ -57,6 +57,17 @@ TEST_F(MouseOn, ClickInTheOtherWindowMovesThePointThere) {
   ASSERT_TRUE(s.wait_cursor({1, 6})) << s.dump();
 }
 
+// The other buttons and every release are keys nothing is bound to: they
+// pass without a bell and change nothing.
+TEST_F(MouseOn, OtherButtonsPassSilently) {
+  Session& s = *s_;
+  s.click(5, 3, 3);
+  s.click(6, 2, 2);
+  s.type("x");
+  ASSERT_TRUE(s.wait_row_is(0, "xline 1")) << s.dump();
+  EXPECT_EQ(s.bells(), 0);
+}
+
 TEST_F(MouseOn, WheelScrollsTheWindowUnderIt) {
   Session& s = *s_;
   s.wheel(15, 0, false);

@@ -172,24 +172,28 @@ TEST_F(PasteAndMouseTest, PasteWithoutItsEndStopsAfterSilence) {
   EXPECT_EQ(pasted_text, "xy");
 }
 
-TEST_F(PasteAndMouseTest, PressesAndWheelBecomeMouseKeys) {
+TEST_F(PasteAndMouseTest, PressesReleasesAndWheelBecomeMouseKeys) {
   term.col_origin = term.row_origin = 0;
   // Button field, column and row counted from 1: the escape form with the
   // column and row from 0.
-  EXPECT_EQ(decode(bytes("\x1b[<0;11;4M")), (Keys{0, MOUS >> 8, 10, 3, MOUSE_BUTTON_1}));
-  EXPECT_EQ(decode(bytes("\x1b[<2;1;1M")), (Keys{0, MOUS >> 8, 0, 0, MOUSE_BUTTON_3}));
+  EXPECT_EQ(decode(bytes("\x1b[<0;11;4M")), (Keys{0, MOUS >> 8, 10, 3, MOUSE_LEFT}));
+  EXPECT_EQ(decode(bytes("\x1b[<0;11;4m")), (Keys{0, MOUS >> 8, 10, 3, 'l'}));
+  EXPECT_EQ(decode(bytes("\x1b[<1;1;1M")), (Keys{0, MOUS >> 8, 0, 0, MOUSE_MIDDLE}));
+  EXPECT_EQ(decode(bytes("\x1b[<2;1;1m")), (Keys{0, MOUS >> 8, 0, 0, 'r'}));
   EXPECT_EQ(decode(bytes("\x1b[<64;5;6M")), (Keys{0, MOUS >> 8, 4, 5, MOUSE_WHEEL_UP}));
   EXPECT_EQ(decode(bytes("\x1b[<65;5;6M")), (Keys{0, MOUS >> 8, 4, 5, MOUSE_WHEEL_DOWN}));
+  EXPECT_EQ(decode(bytes("\x1b[<67;5;6M")), (Keys{0, MOUS >> 8, 4, 5, MOUSE_WHEEL_RIGHT}));
   // Shift, meta and control held.
-  EXPECT_EQ(decode(bytes("\x1b[<28;2;3M")), (Keys{0, (MOUS | SHFT | ALTD | CTRL) >> 8, 1, 2, MOUSE_BUTTON_1}));
+  EXPECT_EQ(decode(bytes("\x1b[<28;2;3M")), (Keys{0, (MOUS | SHFT | ALTD | CTRL) >> 8, 1, 2, MOUSE_LEFT}));
+  EXPECT_EQ(key_name(MOUS | MOUSE_LEFT), "MSL");
+  EXPECT_EQ(parse_key_name("MSl"), MOUS | 'l');
 }
 
-TEST_F(PasteAndMouseTest, ReleasesMotionAndBrokenReportsGiveNothing) {
-  EXPECT_EQ(decode(bytes("\x1b[<0;11;4m")), Keys{});   // release
+TEST_F(PasteAndMouseTest, MotionAndBrokenReportsGiveNothing) {
   EXPECT_EQ(decode(bytes("\x1b[<32;11;4M")), Keys{});  // motion with a button held
-  EXPECT_EQ(decode(bytes("\x1b[<66;1;1M")), Keys{});   // the sideways wheel
+  EXPECT_EQ(decode(bytes("\x1b[<3;11;4M")), Keys{});   // a release without its button
   EXPECT_EQ(decode(bytes("\x1b[<0;11M")), Keys{});     // a field missing
-  EXPECT_EQ(decode(bytes("\x1b[<0;1;1Mx")), (Keys{0, MOUS >> 8, 0, 0, MOUSE_BUTTON_1, 'x'}));
+  EXPECT_EQ(decode(bytes("\x1b[<0;1;1Mx")), (Keys{0, MOUS >> 8, 0, 0, MOUSE_LEFT, 'x'}));
 }
 
 // ---- reading keys -----------------------------------------------------------

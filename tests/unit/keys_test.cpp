@@ -114,7 +114,7 @@ class BindingTest : public EditorFixture {
 
 TEST_F(BindingTest, DefaultKeymapBindsEveryExistingCommand) {
   std::span<const DefaultBinding> keymap = default_keymap();
-  EXPECT_EQ(keymap.size(), 159u);  // with the five mouse keys
+  EXPECT_EQ(keymap.size(), 157u);  // with the three mouse keys
   std::set<int> codes;
   int existing = 0;
   for (const DefaultBinding& d : keymap) {
