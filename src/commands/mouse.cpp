@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <climits>
 
-#include "commands/edit.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "core/input.h"
 #include "display/display.h"
 #include "display/message.h"
 #include "text/buffer.h"
+#include "text/columns.h"
 #include "text/line.h"
 #include "text/window.h"
 
@@ -39,13 +40,13 @@ int not_in_a_window() {
 
 // Offset of the character of line shown at display column, or the line's
 // end when the line is shorter.
-int32_t offset_at_column(const Line* line, long long column) {
-  long long at = 0;
-  for (int32_t offset = 0; offset < line->used; ++offset) {
-    at += char_width(line->byte(offset), static_cast<int>(at));
+int32_t offset_at_column(const Line* line, int64_t column) {
+  int64_t at = 0;
+  for (int32_t offset = 0; offset < line->length(); ++offset) {
+    at += char_width(line->byte(offset), at);
     if (at > column) return offset;
   }
-  return line->used;
+  return line->length();
 }
 
 int scroll_at_mouse(int lines) {
@@ -71,7 +72,7 @@ int move_to_mouse(int, int) {
   if (!p.window || xpos < 0) return not_in_a_window();
   Window* w = p.window;
   // The dot row of the current window may show its line shifted left.
-  long long shift = 0;
+  int64_t shift = 0;
   if (w == current_window && !p.on_mode_line) {
     const VirtualRow* v = virtual_row(ypos);
     if (v && (v->flags & ROW_SHIFTED)) shift = shift_left;

@@ -4,10 +4,16 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/buffer_commands.h"
 #include "commands/edit.h"
+#include "commands/kill_commands.h"
 #include "commands/motion.h"
 #include "commands/mouse.h"
+#include "commands/named_commands.h"
 #include "commands/region.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "core/support_files.h"
@@ -19,7 +25,6 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
-#include "text/named_commands.h"
 #include "text/screen.h"
 #include "text/undo.h"
 #include "text/window.h"

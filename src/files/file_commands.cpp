@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "commands/screen_commands.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/prompt.h"
@@ -48,47 +50,17 @@ bool name_too_long(std::string_view name) {
   return true;
 }
 
-void link_before(Line* line, Line* before) {
-  line->fwd = before;
-  line->bwd = before->bwd;
-  before->bwd->fwd = line;
-  before->bwd = line;
-}
-
-// A Line holding exactly the bytes just read; nullptr when memory is short.
-Line* line_from_file(int32_t length) {
-  Line* line = file_line_alloc(length);
-  if (line) std::memcpy(line->text(), file_line_text(), static_cast<std::size_t>(length));
-  return line;
-}
-
-// Reads the open file's lines and links each before `before`. Returns the
-// status that stopped the read (FILE_EOF, FILE_ERROR, FILE_NO_MEMORY) and
-// counts lines and bytes (each line end counting one).
+// What reading the open file's lines into a run came to: the status that
+// stopped it (FILE_EOF, FILE_ERROR, FILE_NO_MEMORY), the lines and the bytes
+// (each line end counting one).
 struct ReadResult {
   int status = FILE_EOF;
   long lines = 0;
   int64_t bytes = 0;
-  Line* first = nullptr;
 };
-ReadResult read_lines_before(Line* before, int64_t byte_limit) {
+ReadResult read_lines(LineRun& run, int64_t byte_limit) {
   ReadResult r;
-  int32_t length = 0;
-  while ((r.status = file_get_line(length)) == FILE_OK) {
-    if (r.bytes + length + 1 > byte_limit) {
-      r.status = FILE_NO_MEMORY;
-      break;
-    }
-    Line* line = line_from_file(length);
-    if (!line) {
-      r.status = FILE_NO_MEMORY;
-      break;
-    }
-    link_before(line, before);
-    if (!r.first) r.first = line;
-    ++r.lines;
-    r.bytes += length + 1;
-  }
+  r.status = file_read_lines(run, byte_limit, r.lines, r.bytes);
   return r;
 }
 
@@ -112,7 +84,7 @@ void show_cannot_read() { message("Cannot read file: %s", std::strerror(file_ope
 
 // Every window showing b goes to its first line, with no marks.
 void reset_windows_on(Buffer* b) {
-  Line* first = b->header->fwd;
+  Line* first = b->header->next();
   for_each_window([&](Window* w) {
     if (w->shown_buffer != b) return;
     w->top_line = w->dot_line = first;
@@ -125,46 +97,29 @@ void reset_windows_on(Buffer* b) {
   b->dot_offset = 0;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The visible buffer that visits the file: by exact name first, then by
-// device and inode, so that ./a, a and a link to a are one file.
-Buffer* visiting_buffer(std::string_view file_name) {
-  for (Buffer* b = buffer_list; b; b = b->chain)
-    if (!(b->buffer_flags & BF_INVISIBLE) && b->file_name == file_name) return b;
-  struct stat target{};
-  if (::stat(std::string(file_name).c_str(), &target) != 0) return nullptr;
-  for (Buffer* b = buffer_list; b; b = b->chain) {
-    if ((b->buffer_flags & BF_INVISIBLE) || b->file_name.empty()) continue;
-    struct stat st{};
-    if (::stat(b->file_name.c_str(), &st) == 0 && same_file(st, target)) return b;
-  }
-  return nullptr;
-}
-
 // Puts dot's line in the middle of the current window.
 void centre_dot_line() {
   Window* w = current_window;
   const Buffer* b = w->shown_buffer;
   Line* line = w->dot_line;
-  for (int i = 0; i < w->rows / 2 && line->bwd != b->header && line != b->header->fwd; ++i)
-    line = line->bwd;
+  for (int i = 0; i < w->rows / 2 && line->prev() != b->header && line != b->header->next(); ++i)
+    line = line->prev();
   w->top_line = line;
   w->redisplay |= WF_HARD | WF_MODE;
 }
 
-// The name for a new buffer visiting file_name. nullopt when the user
-// aborted the question.
-std::optional<std::string> new_buffer_name(std::string_view file_name) {
-  std::string name = make_buffer_name(file_name);
+// The name for a new buffer visiting file_name, in name. TRUE; ABORT when
+// the user aborted the question, FALSE when the answer was too long.
+int new_buffer_name(std::string_view file_name, std::string& name) {
+  name = make_buffer_name(file_name);
   while (find_buffer(name, false, 0)) {
     make_unique_name(name);
     if (running_command_line) continue;
     std::string reply;
-    int status = read_reply("Buffer name[" + name + "]: ", reply, static_cast<int>(BUFFER_NAME_MAX));
-    if (status == ABORT) return std::nullopt;
+    int status = read_bounded_reply("Buffer name[" + name + "]: ", reply, BUFFER_NAME_MAX - 1,
+                                    "Buffer name too long");
+    if (status == ABORT) return ABORT;
+    if (reply_refused(status, reply)) return FALSE;
     if (reply.empty()) {
       name = make_buffer_name(file_name);
       make_unique_name(name);
@@ -172,8 +127,45 @@ std::optional<std::string> new_buffer_name(std::string_view file_name) {
       name = reply;
     }
   }
-  return name;
+  return TRUE;
 }
+
+}  // namespace
+
+FileIdentity file_identity(std::string_view file_name) {
+  const std::string name(file_name);
+  FileIdentity id;
+  struct stat st{};
+  if (::stat(name.c_str(), &st) == 0) {
+    id.known = true;
+  } else {
+    std::size_t slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    id.known = !last.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    id.last = id.known ? last : name;
+  }
+  if (id.known) {
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  return id;
+}
+
+Buffer* find_visiting_buffer(std::string_view file_name) {
+  const std::string name(file_name);
+  for (Buffer* b = buffer_list; b; b = b->chain)
+    if (!(b->buffer_flags & BF_INVISIBLE) && b->file_name == name) return b;
+  const FileIdentity target = file_identity(name);
+  if (!target.known) return nullptr;
+  for (Buffer* b = buffer_list; b; b = b->chain) {
+    if ((b->buffer_flags & BF_INVISIBLE) || b->file_name.empty()) continue;
+    if (file_identity(b->file_name) == target) return b;
+  }
+  return nullptr;
+}
+
+namespace {
 
 bool is_regular_file(std::string_view name) {
   struct stat st{};
@@ -181,12 +173,13 @@ bool is_regular_file(std::string_view name) {
 }
 
 // The file-name prompt of the file commands: read_name with completion and
-// the current buffer's file name as default. nullopt for an aborted or
-// empty answer.
+// the current buffer's file name as default. A name longer than a file name
+// may be is refused ("File name too long"), never cut. nullopt for an
+// aborted, refused or empty answer.
 std::optional<std::string> ask_file_name(std::string_view prompt) {
-  std::string_view default_name = current_buffer ? std::string_view(current_buffer->file_name) : "";
+  std::string default_name = current_buffer ? current_buffer->file_name : std::string();
   std::optional<std::string> answer =
-      read_name(prompt, default_name, NAME_FILE, static_cast<int>(FILE_NAME_MAX) + 1);
+      read_name(prompt, default_name, NAME_FILE, static_cast<int>(FILE_NAME_MAX));
   if (!answer || answer->empty()) return std::nullopt;
   return answer;
 }
@@ -202,14 +195,20 @@ void mark_written(Buffer* b) {
 
 // ---- routines -------------------------------------------------------------------
 
-int read_in(std::string_view file_name, bool lock) {
-  if (name_too_long(file_name)) return FALSE;
+// Each routine below works on its own copy of the file name: the caller's
+// text may be the very buffer's file_name (switch_to_buffer passes it, and
+// save-file), which these routines reassign and the hooks they run may
+// change.
+
+int read_in(std::string_view file_name_view, bool lock) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
   int locked = lock ? lock_file(file_name) : TRUE;
   Buffer* b = current_buffer;
   int status = clear_buffer(b);
   if (status != TRUE) return status;
   b->buffer_flags &= ~(BF_INVISIBLE | BF_CHANGED | BF_TRUNCATED);
-  b->file_name = std::string(file_name);
+  b->file_name = file_name;
   b->crlf = b->cr_only = b->unended_last = false;
   run_binding(read_hook, FALSE, 1);
   status = reset_crypt_key();
@@ -233,7 +232,9 @@ int read_in(std::string_view file_name, bool lock) {
     }
   } else {
     message("[Reading file]");
-    r = read_lines_before(b->header, INT64_MAX);
+    LineRun run;
+    r = read_lines(run, INT64_MAX);
+    run.insert_before(b->header);
     const LineEnds ends = file_line_ends();
     file_close();
     if (r.status == FILE_EOF) {
@@ -258,17 +259,19 @@ int read_in(std::string_view file_name, bool lock) {
   return opened && r.status != FILE_ERROR ? TRUE : FALSE;
 }
 
-int find_file_buffer(std::string_view file_name, bool lock) {
-  if (name_too_long(file_name)) return FALSE;
-  if (Buffer* old = visiting_buffer(file_name)) {
+int find_file_buffer(std::string_view file_name_view, bool lock) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
+  if (Buffer* old = find_visiting_buffer(file_name)) {
     switch_to_buffer(old);
     centre_dot_line();
     message("[Old buffer]");
     return TRUE;
   }
-  std::optional<std::string> name = new_buffer_name(file_name);
-  if (!name) return ABORT;
-  Buffer* b = find_buffer(*name, true, 0);
+  std::string name;
+  int status = new_buffer_name(file_name, name);
+  if (status != TRUE) return status;
+  Buffer* b = find_buffer(name, true, 0);
   if (!b) {
     message("Cannot create buffer");
     return FALSE;
@@ -282,8 +285,9 @@ int find_file_buffer(std::string_view file_name, bool lock) {
   return read_in(file_name, lock);
 }
 
-int insert_file_text(std::string_view file_name) {
-  if (name_too_long(file_name)) return FALSE;
+int insert_file_text(std::string_view file_name_view) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
   Buffer* b = current_buffer;
   Window* w = current_window;
   b->buffer_flags |= BF_CHANGED;
@@ -305,23 +309,26 @@ int insert_file_text(std::string_view file_name) {
   // carriage return) were inserted at its start; one undo entry, recorded
   // at the first new line, covers them all.
   Line* at = w->dot_line;
-  Line* previous = at->bwd;
+  LineRun run;
+  ReadResult r = read_lines(run, INT_MAX);
+  file_close();
+  Line* first = run.count() > 0 ? run.first() : at;  // the first inserted line, or the dot line
+  run.insert_before(at);
   // Marks of this window on the dot line end at the start of the inserted
   // text, so that mark and dot enclose it.
-  std::array<bool, NMARKS> on_dot_line{};
-  for (std::size_t i = 0; i < on_dot_line.size(); ++i) on_dot_line[i] = w->mark_line[i] == at;
-  ReadResult r = read_lines_before(at, INT_MAX);
-  // The lines were linked in directly: line numbers known to the undo
-  // history no longer hold.
-  forget_line_numbers(b);
-  file_close();
-  for (std::size_t i = 0; i < on_dot_line.size(); ++i) {
-    if (!on_dot_line[i]) continue;
-    w->mark_line[i] = previous->fwd;  // the first inserted line, or the dot line
+  for (std::size_t i = 0; i < NMARKS; ++i) {
+    if (w->mark_line[i] != at) continue;
+    w->mark_line[i] = first;
     w->mark_offset[i] = 0;
   }
-  if (r.first) {
-    w->dot_line = r.first;
+  if (first != at) {
+    // A window whose top line the text went in front of shows it from its
+    // start, as text typed at the start of that line would be: in an empty
+    // buffer the top line is the header, below everything inserted.
+    for_each_window([&](Window* other) {
+      if (other->shown_buffer == b && other->top_line == at) other->top_line = first;
+    });
+    w->dot_line = first;
     w->dot_offset = 0;
     record_undo(UNDO_ISTR, static_cast<int>(r.bytes), 0);
     mark_buffer_changed(WF_HARD);
@@ -335,8 +342,9 @@ int insert_file_text(std::string_view file_name) {
   return r.status == FILE_ERROR ? FALSE : TRUE;
 }
 
-int write_out(std::string_view file_name, std::string_view mode) {
-  if (name_too_long(file_name)) return FALSE;
+int write_out(std::string_view file_name_view, std::string_view mode) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
   run_binding(write_hook, FALSE, 1);
   Buffer* b = current_buffer;
   if (int status = reset_crypt_key(); status != TRUE) return status;
@@ -363,10 +371,10 @@ int write_out(std::string_view file_name, std::string_view mode) {
   message("[Writing...]");
   // The last line goes out without a line end when the file had none there
   // (unless narrowing hides the file's real last line).
-  Line* open_last = b->unended_last && !b->narrow_bottom ? b->header->bwd : nullptr;
+  Line* open_last = b->unended_last && !b->narrow_bottom ? b->header->prev() : nullptr;
   long count = 0;
   int status = FILE_OK;
-  for (Line* l = b->header->fwd; l != b->header; l = l->fwd) {
+  for (Line* l = b->header->next(); l != b->header; l = l->next()) {
     status = file_put_line(l->view(), l != open_last);
     if (status != FILE_OK) break;
     ++count;
@@ -401,10 +409,10 @@ int insert_file(int, int) {
   if (in_view_mode()) return refuse_in_view_mode();
   std::optional<std::string> name = ask_file_name("Insert file");
   if (!name) return FALSE;
-  Line* before = current_window->dot_line->bwd;
+  Line* before = current_window->dot_line->prev();
   int status = insert_file_text(*name);
   if (yankflag) {
-    current_window->dot_line = before->fwd;
+    current_window->dot_line = before->next();
     current_window->dot_offset = 0;
     current_window->redisplay |= WF_MOVE;
   }
@@ -475,11 +483,9 @@ int save_file(int, int) {
 int change_file_name(int, int) {
   if (restricted_mode) return refuse_restricted();
   std::string reply;
-  // Room for one character more than a file name may hold, so that a longer
-  // name is refused instead of silently cut.
-  int status = read_reply("Name: ", reply, static_cast<int>(FILE_NAME_MAX) + 2);
+  int status = read_bounded_reply("Name: ", reply, FILE_NAME_MAX, "File name too long");
   if (status == ABORT) return ABORT;
-  if (name_too_long(reply)) return FALSE;
+  if (reply_refused(status, reply)) return FALSE;
   current_buffer->file_name = status == TRUE ? reply : std::string();
   mark_mode_lines();
   current_buffer->modes &= ~MD_VIEW;
@@ -488,7 +494,9 @@ int change_file_name(int, int) {
 
 int show_files(int, int) {
   std::string reply;
-  if (read_reply("Directory to show: ", reply, 127) == ABORT) return ABORT;
+  int status = read_bounded_reply("Directory to show: ", reply, 126, "File name too long");
+  if (status == ABORT) return ABORT;
+  if (reply_refused(status, reply)) return FALSE;
   Buffer* list = find_buffer("File List", true, BF_INVISIBLE);
   if (!list || clear_buffer(list) != TRUE) {
     message("Can not display file list");

@@ -24,13 +24,25 @@ using Millis = std::chrono::milliseconds;
 // Default time-out of every wait; generous, since sanitizer builds are slow.
 inline constexpr Millis WAIT = 5000ms;
 
+// Stands for the test's directory (an absolute path, see dir_length) in
+// the arguments of Options: "{dir}/a b/notes" names a file by its absolute
+// path, as programs that start an editor do.
+inline constexpr std::string_view DIR_TOKEN = "{dir}";
+
+// Length of every test's directory (Session::dir), known before start so
+// that a test can make absolute names of an exact length.
+std::size_t dir_length();
+
 struct Options {
   int rows = 24;
   int cols = 80;
   std::string term = "xterm";
-  // Arguments after the program name.
+  // Arguments after the program name; DIR_TOKEN in them is replaced by the
+  // test's directory.
   std::vector<std::string> args;
   // Files written into the test's directory before start: {name, content}.
+  // A name may be a path relative to that directory; its directories are
+  // made as needed.
   std::vector<std::pair<std::string, std::string>> files;
   // The program to run; empty means the editor (TAVIK_BINARY).
   std::string program;

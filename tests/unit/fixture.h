@@ -8,8 +8,9 @@
 // are set. $popflag is off so list commands show their buffer in a second
 // window instead of drawing a pop-up on the terminal.
 //
-// TearDown frees every screen, window and buffer and restores the settings
-// SetUp changed, so the next test starts clean.
+// TearDown frees every screen, window and buffer; the settings (a test may
+// change any of them) go back to what they were when the fixture was made,
+// so the next test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,23 +20,24 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
 #include "text/window.h"
+#include "settings_snapshot.h"
 
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     free_all_buffers_and_screens();
-    saved_term_ = term;
-    saved_popflag_ = popflag;
-    saved_modeflag_ = modeflag;
-    saved_gflags_ = gflags;
-    saved_global_modes_ = global_modes;
-
     term.max_row = 23;
     term.last_row = 23;
     term.max_cols = 80;
@@ -58,14 +60,7 @@ class EditorFixture : public ::testing::Test {
     current_buffer = main_buffer;
   }
 
-  void TearDown() override {
-    free_all_buffers_and_screens();
-    term = saved_term_;
-    popflag = saved_popflag_;
-    modeflag = saved_modeflag_;
-    gflags = saved_gflags_;
-    global_modes = saved_global_modes_;
-  }
+  void TearDown() override { free_all_buffers_and_screens(); }
 
   Buffer* main_buffer = nullptr;
 
@@ -79,14 +74,14 @@ class EditorFixture : public ::testing::Test {
   // The text lines of b, first to last.
   static std::vector<std::string> lines_of(const Buffer* b) {
     std::vector<std::string> out;
-    for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) out.emplace_back(l->view());
+    for (const Line* l = b->header->next(); l != b->header; l = l->next()) out.emplace_back(l->view());
     return out;
   }
 
   // The n-th text line of b counted from 0 (the header when past the end).
   static Line* nth_line(const Buffer* b, int n) {
-    Line* l = b->header->fwd;
-    while (n-- > 0 && l != b->header) l = l->fwd;
+    Line* l = b->header->next();
+    while (n-- > 0 && l != b->header) l = l->next();
     return l;
   }
 
@@ -98,9 +93,6 @@ class EditorFixture : public ::testing::Test {
   }
 
  private:
-  TerminalDriver saved_term_{};
-  int saved_popflag_ = 0;
-  int saved_modeflag_ = 0;
-  int saved_gflags_ = 0;
-  unsigned saved_global_modes_ = 0;
+  // Every setting goes back to what it was when the fixture was made.
+  SettingsSnapshot settings_;
 };

@@ -96,7 +96,7 @@ TEST_F(MouseTest, WheelScrollsTheWindowUnderItOnly) {
   for (int i = 0; i < 40; ++i) lines.push_back("line " + std::to_string(i));
   add_lines(main_buffer, {});
   for (const std::string& l : lines) append_line(main_buffer, l);
-  current_window->top_line = current_window->dot_line = main_buffer->header->fwd;
+  current_window->top_line = current_window->dot_line = main_buffer->header->next();
   current_window->dot_offset = 0;
   Window* upper = current_window;
   ASSERT_EQ(split_current_window(FALSE, 1), TRUE);
