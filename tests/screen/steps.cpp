@@ -2,6 +2,13 @@
 
 #include "steps.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -162,12 +169,6 @@ std::string difference(const std::string& got, const std::string& want) {
 
 }  // namespace screen
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 namespace screen {
 
@@ -214,6 +215,29 @@ Captured run_captured(const std::vector<std::string>& argv) {
   int status = 0;
   if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
+}
+
+}  // namespace screen
+
+
+namespace screen {
+
+InstalledCopy::InstalledCopy(const std::vector<std::pair<std::string, std::string>>& share_files) {
+  namespace fs = std::filesystem;
+  char root_template[] = "/tmp/tavik-installed-XXXXXX";
+  if (!mkdtemp(root_template)) throw std::runtime_error("mkdtemp failed");
+  root_ = root_template;
+  fs::create_directories(root_ + "/bin");
+  program_ = root_ + "/bin/tavik";
+  fs::copy_file(TAVIK_BINARY, program_);
+  if (share_files.empty()) return;
+  fs::create_directories(root_ + "/share/tavik");
+  for (const auto& [name, content] : share_files) write_file(root_ + "/share/tavik/" + name, content);
+}
+
+InstalledCopy::~InstalledCopy() {
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
 }
 
 }  // namespace screen

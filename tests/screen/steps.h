@@ -189,3 +189,24 @@ struct Captured {
 Captured run_captured(const std::vector<std::string>& argv);
 
 }  // namespace screen
+
+namespace screen {
+
+// A copy of the editor in a scratch directory laid out as an installation:
+// ROOT/bin/tavik, and the files given under ROOT/share/tavik/. The editor
+// looks for its help file beside itself and in that share/tavik/, so a
+// copy without files has none. Removed with the object.
+class InstalledCopy {
+ public:
+  explicit InstalledCopy(const std::vector<std::pair<std::string, std::string>>& share_files = {});
+  ~InstalledCopy();
+  InstalledCopy(const InstalledCopy&) = delete;
+  InstalledCopy& operator=(const InstalledCopy&) = delete;
+  const std::string& program() const { return program_; }
+
+ private:
+  std::string root_;
+  std::string program_;
+};
+
+}  // namespace screen
