@@ -49,12 +49,12 @@ TEST_P(WindowColours, ShowInTheWindowOnly) {
   ASSERT_TRUE(shows_text_file(s)) << s.dump();
   add_mode(s, c.text_colour);
   add_mode(s, c.background_colour);
-  ASSERT_TRUE(s.wait_for([&] { return s.foreground(0, 0) == c.foreground && s.background(1, 3) == c.background; }))
-      << s.foreground(0, 0) << " on " << s.background(1, 3) << "\n" << s.dump();
-  // The whole window, blank rows too; the mode line and the message line
-  // keep the terminal's own colours.
-  EXPECT_EQ(s.foreground(1, 0), c.foreground);
-  EXPECT_EQ(s.background(5, 40), c.background);
+  // The whole window, blank rows too (the last one is drawn last).
+  ASSERT_TRUE(s.wait_for([&] {
+    return s.foreground(0, 0) == c.foreground && s.background(1, 3) == c.background &&
+           s.foreground(1, 0) == c.foreground && s.background(21, 40) == c.background;
+  })) << s.foreground(0, 0) << " on " << s.background(1, 3) << "\n" << s.dump();
+  // The mode line and the message line keep the terminal's own colours.
   EXPECT_EQ(s.foreground(MODE_ROW, 0), -1);
   EXPECT_EQ(s.background(MODE_ROW, 30), -1);
   EXPECT_EQ(s.background(23, 10), -1);

@@ -144,8 +144,9 @@ TEST(Paste, OffWhileAShellCommandRunsAndAfterExit) {
   EXPECT_TRUE(s.bracketed_paste());
   s.keys("^X!");
   ASSERT_TRUE(s.wait_message("!")) << s.dump();
-  s.type("echo waiting; read line\r");
-  ASSERT_TRUE(s.wait_screen("waiting")) << s.dump();
+  // What the shell prints differs from the command line typed.
+  s.type("echo ready$((1 + 1)); read line\r");
+  ASSERT_TRUE(s.wait_screen("ready2")) << s.dump();
   EXPECT_FALSE(s.bracketed_paste());
   s.type("\r");
   ASSERT_TRUE(s.wait_screen("[End]")) << s.dump();
