@@ -56,6 +56,7 @@ const char* close_string = nullptr;
 // ---- what the terminal offers beyond that table ------------------------------
 
 char extension_area[512];
+bool colour_strings = false;             // the terminal has "c0": colours by the table
 const char* af_cap = nullptr;            // "AF", "AB": a colour by its number
 const char* ab_cap = nullptr;
 const char* colour_reset_cap = nullptr;  // "op", else "me": the terminal's own colours
@@ -349,10 +350,10 @@ void reset_colours_keeping(int fg, int bg) {
 
 int tc_set_foreground(int color) {
   if (color == current_fg) return 0;
-  // The strings of the table (or of $palette) come first; without "c0" a
-  // colour that has no string of its own goes by number.
+  // The strings of the table (or of $palette) come first; on a terminal
+  // without "c0" a colour that $palette gave no string goes by number.
   const char* own = caps[CAP_C0 + (color & 7)];
-  if (caps[CAP_C0] || own) {
+  if (colour_strings || own) {
     put_cap(own);
   } else if (!af_cap) {
     return 0;
@@ -369,7 +370,7 @@ int tc_set_foreground(int color) {
 int tc_set_background(int color) {
   if (color == current_bg) return 0;
   const char* own = caps[CAP_D0 + (color & 7)];
-  if (caps[CAP_C0] || own) {
+  if (colour_strings || own) {
     put_cap(own);
   } else if (!ab_cap) {
     return 0;
@@ -400,6 +401,7 @@ void load_key_sequences() {
 // Colours by number, bracketed paste and mouse reports, where the terminal
 // has them; and what gives them back.
 void load_extensions() {
+  colour_strings = caps[CAP_C0] != nullptr;
   char* area = extension_area;
   auto get = [&area](const char* name) -> const char* { return tgetstr(const_cast<char*>(name), &area); };
   af_cap = get("AF");
@@ -422,7 +424,7 @@ void load_extensions() {
   give_back.clear();
   if (paste_off_cap) give_back += paste_off_cap;
   if (mouse_cap) give_back += with_parameter(mouse_cap, 0);
-  if (!caps[CAP_C0] && (af_cap || ab_cap) && colour_reset_cap) give_back += colour_reset_cap;
+  if (!colour_strings && (af_cap || ab_cap) && colour_reset_cap) give_back += colour_reset_cap;
 }
 
 int tc_open() {
