@@ -44,9 +44,20 @@ struct ByteScript {
     EXPECT_NE(c, READ_TIMEOUT) << "a blocking read never times out";
     return c;
   }
+  // Where the sequence being decoded starts in the queue: replacing it
+  // leaves the keys queued before it.
+  static std::size_t& start() {
+    static std::size_t i = 0;
+    return i;
+  }
+  static void drop_sequence() { queue().resize(start()); }
   static constexpr InputBytes io = {
       blocking, next, [](int v) { queue().push_back(v); },
-      [](int v) { queue().assign(1, v); }, [] { queue().clear(); }};
+      [](int v) {
+        drop_sequence();
+        queue().push_back(v);
+      },
+      drop_sequence};
 };
 
 class KeySequenceTest : public ::testing::Test {
@@ -61,7 +72,10 @@ class KeySequenceTest : public ::testing::Test {
     ByteScript::bytes() = std::move(bytes);
     ByteScript::at() = 0;
     ByteScript::queue().clear();
-    while (ByteScript::at() < ByteScript::bytes().size()) decode_input_from(ByteScript::io);
+    while (ByteScript::at() < ByteScript::bytes().size()) {
+      ByteScript::start() = ByteScript::queue().size();
+      decode_input_from(ByteScript::io);
+    }
     return ByteScript::queue();
   }
   using Keys = std::vector<int>;
@@ -151,13 +165,28 @@ class PasteAndMouseTest : public KeySequenceTest {
   }
 };
 
+// The text of the paste key read next from the terminal.
+std::string text_of_next_paste() {
+  ScriptedKeys keys({PASTE_KEY});
+  EXPECT_EQ(read_key(), PASTE_KEY);
+  return pasted_text;
+}
+
 TEST_F(PasteAndMouseTest, PasteIsOneKeyWithItsText) {
   // Escape sequences, NUL bytes and line ends inside are text.
   std::string inner("a\x1b[Ab\0\r\x1b[201c", 14);
   EXPECT_EQ(decode(bytes("\x1b[200~" + inner + "\x1b[201~")), Keys{PASTE_KEY});
-  EXPECT_EQ(pasted_text, inner);
+  EXPECT_EQ(text_of_next_paste(), inner);
   EXPECT_EQ(decode(bytes("\x1b[200~\x1b[201~")), Keys{PASTE_KEY});
-  EXPECT_EQ(pasted_text, "");
+  EXPECT_EQ(text_of_next_paste(), "");
+}
+
+// Pastes queued ahead (while a long command looked for the abort key) keep
+// their own texts, in order.
+TEST_F(PasteAndMouseTest, QueuedPastesKeepTheirTexts) {
+  EXPECT_EQ(decode(bytes("\x1b[200~one\x1b[201~x\x1b[200~two\x1b[201~")), (Keys{PASTE_KEY, 'x', PASTE_KEY}));
+  EXPECT_EQ(text_of_next_paste(), "one");
+  EXPECT_EQ(text_of_next_paste(), "two");
 }
 
 TEST_F(PasteAndMouseTest, PasteWithoutItsEndStopsAfterSilence) {
@@ -165,11 +194,11 @@ TEST_F(PasteAndMouseTest, PasteWithoutItsEndStopsAfterSilence) {
   for (int i = 0; i < PASTE_SILENT_WAITS; ++i) input.push_back(READ_TIMEOUT);
   input.push_back('d');
   EXPECT_EQ(decode(input), (Keys{PASTE_KEY, 'd'}));
-  EXPECT_EQ(pasted_text, "abc");
+  EXPECT_EQ(text_of_next_paste(), "abc");
   // Shorter pauses belong to the paste.
   EXPECT_EQ(decode({ESC, '[', '2', '0', '0', '~', 'x', READ_TIMEOUT, 'y', ESC, '[', '2', '0', '1', '~'}),
             Keys{PASTE_KEY});
-  EXPECT_EQ(pasted_text, "xy");
+  EXPECT_EQ(text_of_next_paste(), "xy");
 }
 
 TEST_F(PasteAndMouseTest, PressesReleasesAndWheelBecomeMouseKeys) {
