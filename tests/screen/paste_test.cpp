@@ -106,6 +106,27 @@ TEST(Paste, BoundKeysAreText) {
   ASSERT_TRUE(saved_as(s, "a\x18\x03" "b\tc\x1b" "x\nd\ne\n"));
 }
 
+// A paste is text like any other: refused in VIEW mode, and inserted, not
+// typed over the text, in OVER mode.
+TEST(Paste, RefusedInViewModeAndInsertedInOverMode) {
+  Options o = with_file("xterm", "kept\n");
+  o.args = {"-v", "text"};
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.paste("new");
+  ASSERT_TRUE(s.wait_message("[Key illegal in VIEW mode]")) << s.dump();
+  EXPECT_EQ(s.row_trimmed(0), "kept");
+  s.keys("^X^M");
+  ASSERT_TRUE(s.wait_message("Mode to delete: ")) << s.dump();
+  s.type("view\r");
+  s.keys("^XM");
+  ASSERT_TRUE(s.wait_message("Mode to add: ")) << s.dump();
+  s.type("over\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(OVER)")) << s.dump();
+  s.paste("new");
+  ASSERT_TRUE(s.wait_row_is(0, "newkept")) << s.dump();
+}
+
 // A keyboard macro keeps a paste as text: replayed it inserts the same
 // bytes, indentation and all, again.
 TEST(Paste, KeyboardMacroReplaysThePaste) {
