@@ -1,4 +1,5 @@
 // Start-up: the first buffer, window and screen, and the command line.
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -96,7 +97,13 @@ void add_file_buffer(StartupState& state, std::string_view file_name) {
 void take_key(StartupState& state, char* argument) {
   state.encrypt = true;
   wipe_secret(state.key);
-  state.key = bounded(argument + 2, CRYPT_KEY_MAX);
+  // A key too long is refused, never cut (the files would be enciphered with
+  // another key than the one given): the buffers are left without a key, so
+  // the key is asked for when their files are first read.
+  if (std::strlen(argument + 2) > CRYPT_KEY_MAX)
+    state.notice = "%Encryption key too long";
+  else
+    state.key = argument + 2;
   for (char* p = argument + 2; *p; ++p) *p = '\0';
 }
 

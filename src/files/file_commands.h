@@ -93,6 +93,12 @@ int insert_file_text(std::string_view file_name);
 // with the target as it was and no file left behind. Does not touch
 // BF_CHANGED.
 int write_out(std::string_view file_name, std::string_view mode);
+// Writes the current buffer into a private work file the editor made itself
+// (filter-buffer's input): the file is truncated and written directly,
+// never through a safe save, an in-place overwrite or its question, whatever
+// $ssave says. Line ends, the cipher, $writehook and the messages are
+// those of write_out. TRUE, or FALSE with the reason shown.
+int write_work_file(std::string_view path);
 
 // Commands. save-file, and write-file to the buffer's own file, ask "NAME
 // changed on disk since it was read; save anyway [y/n]?" when another

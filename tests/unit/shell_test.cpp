@@ -225,6 +225,32 @@ TEST_F(ShellTest, ShellCommandFromACommandLineDoesNotWait) {
   EXPECT_EQ(commands(), std::vector<std::string>{"date"});
 }
 
+// A command longer than the prompts take, from a command line (which keeps
+// at most what it is given room for), is refused by every command that runs
+// one; at the limit it runs whole.
+TEST_F(ShellTest, CommandTooLongFromACommandLineRunsNothing) {
+  shell_calls.system = record;
+  running_command_line = TRUE;
+  static std::string argument;
+  command_line_argument = [](std::string_view, std::string& reply, int size) {
+    reply = argument.substr(0, static_cast<std::size_t>(size - 1));
+    return TRUE;
+  };
+  ScriptedKeys keys;
+  argument = "true #" + std::string(250, '=');  // 256 characters
+  for (CommandHandler command : {shell_command, pipe_command, filter_buffer}) {
+    last_message.clear();
+    EXPECT_EQ(command(FALSE, 1), FALSE);
+    EXPECT_EQ(last_message, "Command too long");
+  }
+  EXPECT_TRUE(commands().empty());
+  argument.pop_back();
+  EXPECT_EQ(shell_command(FALSE, 1), TRUE);
+  running_command_line = FALSE;
+  command_line_argument = nullptr;
+  EXPECT_EQ(commands(), std::vector<std::string>{argument});
+}
+
 TEST_F(ShellTest, InteractiveShellIsShellOrBinSh) {
   shell_calls.system = record;
   const char* old = std::getenv("SHELL");
