@@ -36,11 +36,6 @@ int64_t vt_col = 0;
 int64_t tab_base = 0;
 std::string last_time;
 
-int sscroll = FALSE;
-int hscroll = TRUE;
-int hjump = 1;
-int hilight = 10;
-int popwait = TRUE;
 
 namespace {
 

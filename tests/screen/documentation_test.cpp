@@ -63,6 +63,35 @@ TEST_P(HelpFile, FromTheInstalledLocation) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, HelpFile, ::testing::ValuesIn(TERMS), TermName());
 
+// The example start-up file runs without an error as it is, and with every
+// command of it that is commented out put back in.
+TEST(ExampleStartupFile, RunsCleanly) {
+  std::string example = read_whole(std::string(TAVIK_SOURCE_DIR) + "/doc/tavikrc.example");
+  ASSERT_FALSE(example.empty());
+  std::string enabled;
+  std::istringstream lines(example);
+  std::regex commented_command(R"(^; ((set|add-global-mode|bind-to-key|store-procedure|!endm)\b.*|    \S.*))");
+  int commands = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, commented_command)) {
+      line = m[1];
+      ++commands;
+    }
+    enabled += line + "\n";
+  }
+  ASSERT_GT(commands, 0);
+  for (const std::string& text : {example, enabled}) {
+    Options o = on_term("xterm");
+    o.files = {{".tavikrc", text}};
+    Session s(o);
+    ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+    s.settle();
+    EXPECT_EQ(s.message(), "") << text;
+    EXPECT_TRUE(s.running());
+  }
+}
+
 const std::string MANUAL_PAGE = std::string(TAVIK_SOURCE_DIR) + "/doc/tavik.1";
 
 bool program_exists(const std::string& name) {

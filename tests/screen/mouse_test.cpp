@@ -30,10 +30,6 @@ class MouseOn : public ::testing::Test {
     Options o = with_file("xterm", numbered_lines(40));
     o.args = {"-i$mouse", "TRUE", "text"};
     s_ = std::make_unique<Session>(o);
-    ASSERT_TRUE(wait_for_editor(*s_)) << s_->dump();
-    // Without a variable of that name -i leaves its value to be a file.
-    if (s_->wait_row(MODE_ROW, " File: TRUE ", 500ms))
-      GTEST_SKIP() << "no $mouse among the variables the command line can set";
     ASSERT_TRUE(shows_text_file(*s_)) << s_->dump();
     ASSERT_TRUE(s_->wait_for([&] { return s_->mouse_mode() == 1; })) << s_->mouse_mode();
     s_->keys("^X2");
@@ -78,8 +74,18 @@ TEST_F(MouseOn, WheelScrollsTheWindowUnderIt) {
   ASSERT_TRUE(s.wait_row_is(11, "line 1")) << s.dump();
 }
 
-TEST_F(MouseOn, ReportsEndWithTheEditor) {
+// $mouse turns the reports off and on while the editor runs; leaving ends
+// them.
+TEST_F(MouseOn, ReportsFollowTheVariableAndEndWithTheEditor) {
   Session& s = *s_;
+  s.keys("M-^X");
+  ASSERT_TRUE(s.wait_message(":")) << s.dump();
+  s.type("set $mouse FALSE\r");
+  ASSERT_TRUE(s.wait_for([&] { return s.mouse_mode() == 0; })) << s.dump();
+  s.keys("M-^X");
+  ASSERT_TRUE(s.wait_message(":")) << s.dump();
+  s.type("set $mouse TRUE\r");
+  ASSERT_TRUE(s.wait_for([&] { return s.mouse_mode() == 1; })) << s.dump();
   s.keys("^X^C");
   ASSERT_TRUE(s.wait_exit()) << s.dump();
   EXPECT_EQ(s.mouse_mode(), 0);
