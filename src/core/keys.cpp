@@ -190,10 +190,8 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 namespace {
 
 // Each goes from here when its command is built.
-constexpr std::array<std::string_view, 18> unbuilt = {
-    "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
-    "delete-previous-word", "fill-paragraph", "hunt-backward", "hunt-forward", "incremental-search",
-    "kill-paragraph", "next-word", "previous-word", "query-replace-string", "replace-string",
+constexpr std::array<std::string_view, 8> unbuilt = {
+    "hunt-backward", "hunt-forward", "incremental-search", "query-replace-string", "replace-string",
     "reverse-incremental-search", "search-forward", "search-reverse",
 };
 

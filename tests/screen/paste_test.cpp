@@ -127,6 +127,28 @@ TEST(Paste, RefusedInViewModeAndInsertedInOverMode) {
   ASSERT_TRUE(s.wait_row_is(0, "newkept")) << s.dump();
 }
 
+// WRAP does not wrap a paste, and ABBREV does not expand the abbreviations
+// in it, nor one typed just before it; typed after it, they do.
+TEST(Paste, NeitherWrappedNorExpanded) {
+  Options o = with_file("xterm", "\n");
+  o.files.emplace_back(".tavikrc", "set $fillcol 10\nadd-global-mode wrap\nadd-global-mode abbrev\nadd-abbrev teh the\n");
+  Session s(o);
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(WRAP ABBREV)")) << s.dump();
+  // The word typed before a paste is not one any more once the paste
+  // follows it: the full stop typed after the paste expands nothing.
+  s.type("teh");
+  ASSERT_TRUE(s.wait_row_is(0, "teh")) << s.dump();
+  s.paste("x");
+  s.type(".");
+  ASSERT_TRUE(s.wait_row_is(0, "tehx.")) << s.dump();
+  s.paste(" teh teh teh teh teh x");
+  ASSERT_TRUE(s.wait_row_is(0, "tehx. teh teh teh teh teh x")) << s.dump();
+  s.keys("^N");
+  s.type("teh ");
+  ASSERT_TRUE(s.wait_row_is(1, "the")) << s.dump();
+  EXPECT_EQ(s.row_trimmed(0), "tehx. teh teh teh teh teh x");
+}
+
 // A keyboard macro keeps a paste as text: replayed it inserts the same
 // bytes, indentation and all, again.
 TEST(Paste, KeyboardMacroReplaysThePaste) {
