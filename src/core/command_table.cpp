@@ -10,6 +10,7 @@
 #include "commands/fill.h"
 #include "commands/kill_commands.h"
 #include "commands/motion.h"
+#include "commands/mouse.h"
 #include "commands/named_commands.h"
 #include "commands/region.h"
 #include "commands/screen_commands.h"
@@ -132,6 +133,9 @@ constexpr std::array commands = {
     CommandEntry{"local", local_command},
     CommandEntry{"macro-to-key", macro_to_key},
     CommandEntry{"meta-prefix", meta_prefix},
+    CommandEntry{"mouse-scroll-down", mouse_scroll_down},
+    CommandEntry{"mouse-scroll-up", mouse_scroll_up},
+    CommandEntry{"move-to-mouse", move_to_mouse},
     CommandEntry{"move-window-down", move_window_down},
     CommandEntry{"move-window-up", move_window_up},
     CommandEntry{"name-buffer", name_buffer},

@@ -8,6 +8,7 @@
 
 #include "commands/abbrev.h"
 #include "commands/edit.h"
+#include "commands/paste.h"
 #include "commands/words.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -154,6 +155,12 @@ void track_typed_word(int key, int n) {
 
 int insert_typed(int key, int n) {
   track_typed_word(key, n);
+  // Mouse events nothing is bound to (releases, the other buttons) pass
+  // without a sound.
+  if (key & MOUS) {
+    last_command_flags = 0;
+    return TRUE;
+  }
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
     term_beep();
@@ -177,9 +184,20 @@ int insert_typed(int key, int n) {
   return status;
 }
 
+// A paste goes in as it came, whatever is bound and whatever the count.
+int insert_pasted_text() {
+  // It ends the word being typed, which stays as typed.
+  forget_typed_word();
+  this_command_flags = 0;
+  int status = insert_paste(pasted_text);
+  last_command_flags = this_command_flags;
+  return status;
+}
+
 }  // namespace
 
 int execute_key(int key, int f, int n) {
+  if (key == PASTE_KEY) return insert_pasted_text();
   if (KeyBinding* binding = find_binding(key)) {
     // A command key ends the word being typed without expanding it: only a
     // typed character completes an abbreviation.
@@ -245,6 +263,13 @@ int read_argument_and_key(int& f, int& n) {
     erase_message();
     update_display(false);
   }
+  if (key == PASTE_KEY) {
+    // A prefix typed before a paste is forgotten: the paste is text.
+    pending_prefix = 0;
+    f = FALSE;
+    n = 1;
+    return key;
+  }
   if (pending_prefix != 0) {
     key = fold_prefix_case(key | pending_prefix);
     f = pending_prefix_f;
@@ -306,6 +331,7 @@ void prepare_for_key() {
   run_command_hook();
   refresh_mode_line_clock();
   if (winch_pending) apply_new_size();
+  sync_mouse_reporting();
   update_display(false);
 }
 

@@ -7,11 +7,11 @@
 
 #include "core/edit_loop.h"
 #include "core/keys.h"
+#include "core/program_options.h"
 #include "display/display.h"
 #include "display/resize.h"
 #include "files/journal.h"
 #include "files/lock.h"
-#include "files/recovery.h"
 #include "text/buffer.h"
 #include "text/line.h"
 
@@ -35,22 +35,13 @@ void run_until_exit() {
   }
 }
 
-// -l or -L: the journals left over are listed, and the editor does not start.
-bool lists_journals(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "-l" || std::string_view(argv[i]) == "-L") return true;
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help, --version and -L answer without touching the terminal.
+  if (int status = early_exit_status(argc, argv); status != GO_ON_EDITING) return status;
   std::set_new_handler(on_memory_exhausted);
   hold_memory_reserve();
-  if (lists_journals(argc, argv)) {
-    print_journal_list();
-    return 0;
-  }
   install_window_size_signal();
   init_case_tables();
   init_default_bindings();

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -606,16 +605,14 @@ int list_journals(int, int) {
   return show_list_buffer(list);
 }
 
-void print_journal_list() {
+std::string journal_list_text() {
   std::vector<LeftJournal> found = left_journals({}, true);
-  if (found.empty()) {
-    std::printf("No journals to recover\n");
-  } else {
-    for (const std::string& line : list_lines(found)) std::printf("%s\n", line.c_str());
-    std::printf("\n%zu journal%s in %s; tavik -R offers to recover each.\n", found.size(),
-                found.size() == 1 ? "" : "s", state_directory_path().c_str());
-  }
-  std::fflush(stdout);
+  if (found.empty()) return "No journals to recover\n";
+  std::string text;
+  for (const std::string& line : list_lines(found)) text += line + "\n";
+  text += "\n" + std::to_string(found.size()) + (found.size() == 1 ? " journal" : " journals") + " in " +
+          state_directory_path() + "; tavik -R offers to recover each.\n";
+  return text;
 }
 
 std::size_t replay_steps(const std::vector<jf::Step>& steps, std::size_t from) {

@@ -47,9 +47,9 @@ void recover_journals();
 // their time, the number of changes, "left" or "aside", the buffer name and
 // the file.
 int list_journals(int f, int n);
-// -L: the same list on standard output (before the terminal is taken), or
-// "No journals to recover"; then the directory they are kept in.
-void print_journal_list();
+// -L: the same list as text for standard output (before the terminal is
+// taken), or "No journals to recover"; then the directory they are kept in.
+std::string journal_list_text();
 
 // ---- replaying (also for tests) ------------------------------------------------------
 

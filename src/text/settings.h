@@ -54,6 +54,7 @@
   TEXT(lterm, "lterm", "", 127, no_action)                                  \
   INT(mmove, "mmove", 1, mouse_move, no_action)                             \
   BOOL(modeflag, "modeflag", 1, redraw_all)                                 \
+  BOOL(mouse_reporting, "mouse", 0, no_action)                              \
   BOOL(msflag, "msflag", 1, no_action)                                      \
   BOOL(newscreen, "newscreen", 0, no_action)                                \
   INT(overlap, "overlap", 2, any_number, no_action)                         \
