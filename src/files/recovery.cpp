@@ -346,11 +346,14 @@ int replay(const jf::Step& s) {
 
 // ---- recovering -----------------------------------------------------------------------
 
-// A buffer for recovered text: named after base, made unique.
-Buffer* new_recovery_buffer(std::string name) {
-  name = name.substr(0, BUFFER_NAME_MAX - RECOVERED_SUFFIX.size() - 4);
-  make_unique_name(name);
-  return find_buffer(name, true, 0);
+// A buffer for recovered text: base, with "-recovered" after it when
+// suffix is set, cut so that a number can follow, made unique.
+Buffer* new_recovery_buffer(std::string base, bool suffix) {
+  std::size_t room = BUFFER_NAME_MAX - 4 - (suffix ? RECOVERED_SUFFIX.size() : 0);
+  if (base.size() > room) base.resize(room);
+  if (suffix) base += RECOVERED_SUFFIX;
+  make_unique_name(base);
+  return find_buffer(base, true, 0);
 }
 
 struct Outcome {
@@ -375,8 +378,8 @@ void replay_into(Buffer* target, const std::vector<std::string_view>* text, cons
 }
 
 // Gives a new buffer the line ends of the journal's file and shows it.
-Buffer* show_new_buffer(const jf::Header& h, std::string name) {
-  Buffer* b = new_recovery_buffer(std::move(name));
+Buffer* show_new_buffer(const jf::Header& h, std::string base, bool suffix) {
+  Buffer* b = new_recovery_buffer(std::move(base), suffix);
   if (!b) return nullptr;
   b->crlf = h.flags & jf::CRLF;
   b->cr_only = h.flags & jf::CR_ONLY;
@@ -424,7 +427,7 @@ bool recover_file_journal(const jf::Contents& c, Buffer* file_buffer, Outcome& o
   // buffer is not.
   std::vector<std::string> kept(lines.begin(), lines.end());
   std::vector<std::string_view> text(kept.begin(), kept.end());
-  Buffer* b = show_new_buffer(c.header, last_component(c.header.file_name) + std::string(RECOVERED_SUFFIX));
+  Buffer* b = show_new_buffer(c.header, last_component(c.header.file_name), true);
   if (!b) {
     why = "no buffer can be made for it";
     return false;
@@ -435,7 +438,8 @@ bool recover_file_journal(const jf::Contents& c, Buffer* file_buffer, Outcome& o
 
 // A journal of a buffer with no file goes into that buffer when it is still
 // there, empty, unchanged and without a file (main when the editor starts);
-// else into a new buffer.
+// else into a new buffer of that name, or NAME-recovered when the name is
+// taken.
 bool recover_buffer_journal(const jf::Contents& c, Outcome& out, std::string& why) {
   std::vector<std::string_view> lines;
   std::size_t from = 0;
@@ -450,7 +454,8 @@ bool recover_buffer_journal(const jf::Contents& c, Outcome& out, std::string& wh
   if (reusable) {
     if (current_window->shown_buffer != b) switch_to_buffer(b);
   } else {
-    b = show_new_buffer(c.header, c.header.buffer_name + std::string(RECOVERED_SUFFIX));
+    // Its own name when that is free.
+    b = show_new_buffer(c.header, c.header.buffer_name, b != nullptr);
     if (!b) {
       why = "no buffer can be made for it";
       return false;
