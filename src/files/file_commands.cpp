@@ -200,7 +200,10 @@ void mark_written(Buffer* b) {
 
 // ---- routines -------------------------------------------------------------------
 
-int read_in(std::string_view file_name, bool lock) {
+int read_in(std::string_view requested_name, bool lock) {
+  // A copy: the name may be a view of the buffer's own file_name, which is
+  // reassigned below.
+  const std::string file_name(requested_name);
   if (name_too_long(file_name)) return FALSE;
   // File locking goes here: lock_file when lock is set; a refused lock
   // gives the buffer VIEW mode at the end.

@@ -162,6 +162,23 @@ TEST_F(FileCommandsTest, ReadInOfMissingFileLeavesEmptyBufferWithTheName) {
   EXPECT_EQ(main_buffer->file_name, path("missing"));
 }
 
+// Switching to a buffer not read yet hands read_in a view of the buffer's
+// own file name, which read_in assigns again: a name too long for the
+// short-string buffer was freed under it and the file came up as new.
+TEST_F(FileCommandsTest, BufferNotReadYetReadsItsOwnLongFileName) {
+  for (std::size_t length : {1u, 15u, 16u, 100u}) {
+    SCOPED_TRACE(length);
+    const std::string file = make_file(std::string(length, 'n') + " x.txt", "its text\n");
+    Buffer* b = find_buffer("later " + std::to_string(length), true, 0);
+    ASSERT_NE(b, nullptr);
+    b->file_name = file;
+    b->active = false;
+    ASSERT_EQ(switch_to_buffer(b), TRUE);
+    EXPECT_EQ(lines_of(b), std::vector<std::string>{"its text"});
+    EXPECT_EQ(b->file_name, file);
+  }
+}
+
 TEST_F(FileCommandsTest, ReadInAsksBeforeDiscardingChanges) {
   load({"precious"});
   main_buffer->buffer_flags |= BF_CHANGED;

@@ -1,0 +1,315 @@
+// Fuzz target: a stream of keys typed into the editor, in-process.
+//
+// Each input starts the editor as the program entry does (bindings, display,
+// first buffer and screen, the command line) on a terminal of the size the
+// input asks for, with a few files named on the command line, then runs the
+// edit loop on the input's keys until they run out. Then the abort key
+// arrives for ever and an exit is requested, so a prompt still waiting ends
+// and the run ends with it. The target reports a finding when the editor
+// goes on reading keys long after that (something ignores the abort key),
+// when the text ring, a window's dot or its top line is left broken, and of
+// course on any crash or sanitizer report.
+//
+// Input layout:
+//   byte 0   terminal rows (4 + b % 97), byte 1 columns (3 + b % 254)
+//   byte 2   options: 1 file commands may take names (only while writes are
+//            fenced into the scratch directory), 2 files in VIEW mode,
+//            4 pop-up lists ($popflag), 8 safe saving off ($ssave)
+//   then     the keys: every byte is what the terminal delivers, except
+//            0xFF, which starts a two-byte event: 0xFF 0xFF is the byte
+//            0xFF; 0xFF r c with r >= 0x80 resizes the terminal to
+//            (r - 0x80) x c; 0xFF k with k < 0x80 is the function key SPEC|k.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sanitizer/allocator_interface.h>
+
+#include "core/edit_loop.h"
+#include "core/editor.h"
+#include "core/keys.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "core/input.h"
+#include "display/resize.h"
+#include "display/terminal.h"
+#include "editor_state.h"
+#include "files/fileio.h"
+#include "fuzz_support.h"
+#include "key_script.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/screen.h"
+#include "text/window.h"
+
+namespace {
+
+// Counts are held to this size: the commands cannot be interrupted yet, and
+// a count in the millions (or a keyboard macro replayed that often) would
+// only make the run slow. Digits and ^U still form counts of any size.
+constexpr int COUNT_LIMIT = 16;
+// Reads after the keys ran out before the editor counts as stuck: each read
+// past the end delivers the abort key, which ends any prompt.
+constexpr std::size_t READS_AFTER_END = 1000;
+// A run whose text has grown by this much stops typing: keys that copy and
+// yank the whole buffer double it each time.
+constexpr std::size_t GROWTH_LIMIT = 32u << 20;
+
+constexpr int OPTION_NAMES = 1;
+constexpr int OPTION_VIEW = 2;
+constexpr int OPTION_POPUPS = 4;
+constexpr int OPTION_NO_SSAVE = 8;
+
+struct Resize {
+  std::size_t before_key;
+  int rows, cols;
+};
+
+bool writes_fenced = false;
+int pty_master = -1;
+int pty_slave = -1;
+std::vector<Resize> resizes;
+std::size_t next_resize = 0;
+std::size_t keys_in_script = 0;
+std::size_t reads_past_end = 0;
+std::size_t allocated_at_start = 0;
+KeyScript* script = nullptr;
+
+// Sets the pseudo-terminal's size; the editor reads it back through
+// TIOCGWINSZ as it would from a real terminal.
+void set_terminal_size(int rows, int cols) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(pty_master, TIOCSWINSZ, &size);
+}
+
+// Before every read: a resize due at this key arrives as SIGWINCH would
+// while the driver waits (the driver then applies it at once), and the
+// terminal output of the last key is dropped.
+void before_read(std::size_t reads) {
+  KeyScript::output().clear();
+  KeyScript::columns_at_read().clear();
+  while (next_resize < resizes.size() && resizes[next_resize].before_key <= reads) {
+    set_terminal_size(resizes[next_resize].rows, resizes[next_resize].cols);
+    ++next_resize;
+    winch_pending = 1;
+    if (read_interrupted_hook) read_interrupted_hook();
+  }
+  if (reads >= keys_in_script && ++reads_past_end > READS_AFTER_END)
+    report_finding("the editor kept reading keys after the script ended and the abort key came");
+}
+
+// Past the end of the script: the run is over, and the abort key (whatever
+// key it is now) ends whatever still waits for a key.
+int keys_ran_out() {
+  request_exit(0);
+  return abort_key;
+}
+
+// The keys of the input, from offset 3 on; resize events go to `resizes`.
+std::vector<int> decode_keys(const uint8_t* data, std::size_t size) {
+  std::vector<int> keys;
+  for (std::size_t i = 3; i < size; ++i) {
+    if (data[i] != 0xFF) {
+      keys.push_back(data[i]);
+      continue;
+    }
+    if (i + 1 >= size) break;
+    uint8_t event = data[++i];
+    if (event == 0xFF) {
+      keys.push_back(0xFF);
+    } else if (event >= 0x80) {
+      if (i + 1 >= size) break;
+      resizes.push_back({keys.size(), event - 0x80, data[++i]});
+    } else {
+      keys.push_back(SPEC | event);
+    }
+  }
+  return keys;
+}
+
+// The files named on the command line: nested, long and short names, with
+// blanks and UTF-8, absolute and relative, as users and other programs
+// (git) name them. Some start out not read; switching to them reads them.
+std::vector<std::string> make_files() {
+  const std::string& dir = scratch_dir();
+  std::string nested = dir + "/src/a nested dir/\u00fcmlaut n\u00e4me.c";
+  std::string crlf = dir + "/windows-line-ends-notes.txt";
+  std::string plain = "p.txt";  // relative to the scratch directory
+  // An absolute name of exactly 255 characters, the longest a buffer holds.
+  std::string longest = dir + "/" + std::string(255 - dir.size() - 1 - 4, 'L') + ".txt";
+  write_scratch_file(nested,
+                     "#include <stdio.h>\n\nint main(void) {\n\tif (1) {\n\t\tputs(\"hi\");\n\t}\n"
+                     "\treturn 0;\n}\n");
+  write_scratch_file(crlf, "first line\r\n\tindented \xc3\xa9t\xc3\xa9\r\n\r\nlast, unended");
+  write_scratch_file(dir + "/" + plain,
+                     "The quick brown fox jumps over the lazy dog.\n"
+                     "A line long enough to run past the right edge of a narrow terminal and "
+                     "then some more words to wrap and fill with.\n\n  indented paragraph\n");
+  write_scratch_file(longest, "x\n");
+  return {nested, crlf, plain, longest};
+}
+
+// The ring of b is closed, and every window's dot and top line lie in the
+// ring of the buffer it shows, with dot inside its line.
+void check_text_invariants() {
+  for (Buffer* b = buffer_list; b; b = b->chain) {
+    Line* h = b->header;
+    if (!h) report_finding("buffer " + b->buffer_name + " has no header line");
+    long count = 0;
+    for (Line* l = h->fwd;; l = l->fwd) {
+      if (l->fwd->bwd != l) report_finding("the line ring of " + b->buffer_name + " is broken");
+      if (l == h) break;
+      ++count;
+    }
+    (void)count;
+  }
+  for (Screen* s = screen_list; s; s = s->chain) {
+    for (Window* w = s->first_window; w; w = w->chain) {
+      Buffer* b = w->shown_buffer;
+      if (!b) report_finding("a window of screen " + s->screen_name + " shows no buffer");
+      bool dot_found = false, top_found = false;
+      Line* l = b->header;
+      do {
+        dot_found |= l == w->dot_line;
+        top_found |= l == w->top_line;
+        l = l->fwd;
+      } while (l != b->header);
+      if (!dot_found) report_finding("a window's dot is not a line of " + b->buffer_name);
+      if (!top_found) report_finding("a window's top line is not a line of " + b->buffer_name);
+      if (w->dot_offset < 0 || w->dot_offset > w->dot_line->used)
+        report_finding("a window's dot offset lies outside its line in " + b->buffer_name);
+    }
+  }
+}
+
+// With TAVIK_FUZZ_SHOW set, what the run left behind goes to standard
+// error: the terminal image and the buffers, to see what an input does.
+void show_outcome() {
+  if (!getenv("TAVIK_FUZZ_SHOW")) return;
+  std::fprintf(stderr, "---- %d x %d terminal, last message \"%s\"\n", term.last_row + 1,
+               term.cols, last_message.c_str());
+  for (int row = 0; row <= term.last_row; ++row)
+    if (VirtualRow* r = virtual_row(row))
+      std::fprintf(stderr, "|%s|\n", r->text.substr(0, static_cast<std::size_t>(term.cols)).c_str());
+  for (Buffer* b = buffer_list; b; b = b->chain) {
+    std::fprintf(stderr, "---- buffer \"%s\" file \"%s\"%s\n", b->buffer_name.c_str(),
+                 b->file_name.c_str(), (b->buffer_flags & BF_CHANGED) ? " changed" : "");
+    int shown = 0;
+    for (Line* l = b->header->fwd; l != b->header && shown < 8; l = l->fwd, ++shown)
+      std::fprintf(stderr, "  %s\n", std::string(l->view()).c_str());
+  }
+}
+
+// The edit loop's passes, as edit_loop runs them (the hook, a pending size
+// change, the display update, one key with its argument), with counts held
+// to COUNT_LIMIT and typing stopped once the text has grown too much.
+void run_edit_loop() {
+  last_command_flags = 0;
+  for (;;) {
+    if (pause_pending) {
+      message_forced("\n--- Press any key to Continue ---");
+      read_raw_key();
+      screen_garbage = TRUE;
+      update_display(false);
+      erase_message_forced();
+      pause_pending = 0;
+    }
+    if (exit_requested) return;
+    int saved_flags = last_command_flags;
+    run_binding(cmd_hook, FALSE, 1);
+    last_command_flags = saved_flags;
+    if (posflag) mark_mode_lines();
+    if (winch_pending) apply_new_size();
+    update_display(false);
+    discmd = TRUE;
+    disinp = TRUE;
+    int f, n;
+    int key = read_argument_and_key(f, n);
+    if (n > COUNT_LIMIT) n = COUNT_LIMIT;
+    if (n < -COUNT_LIMIT) n = -COUNT_LIMIT;
+    execute_key(key, f, n);
+    if (__sanitizer_get_current_allocated_bytes() > allocated_at_start + GROWTH_LIMIT)
+      script->end();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Support files (start-up, help) are looked for only in the scratch
+  // directory, and nothing outside it is the current directory.
+  setenv("HOME", scratch_dir().c_str(), 1);
+  setenv("PATH", scratch_dir().c_str(), 1);
+  pty_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty_master < 0 || grantpt(pty_master) != 0 || unlockpt(pty_master) != 0)
+    report_finding("no pseudo-terminal for the terminal size");
+  pty_slave = ::open(ptsname(pty_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty_slave < 0) report_finding("no pseudo-terminal for the terminal size");
+  term_input_fd = pty_slave;  // nothing is ever typed on it: no typeahead
+  writes_fenced = fence_writes();  // after opening the terminal, which is a write
+  init_case_tables();
+  init_default_bindings();
+  remember_settings();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  int rows = 4 + data[0] % 97;
+  int cols = 3 + data[1] % 254;
+  int options = data[2];
+
+  clear_scratch();
+  // The editor runs in the scratch directory, so relative names land there;
+  // the fuzzer's own files are written between inputs, from where it started.
+  std::string started_in = std::filesystem::current_path().string();
+  if (chdir(scratch_dir().c_str()) != 0) report_finding("cannot enter the scratch directory");
+  std::vector<std::string> files = make_files();
+  restore_settings();
+  restricted_mode = (writes_fenced && (options & OPTION_NAMES)) ? FALSE : TRUE;
+  ssave = (options & OPTION_NO_SSAVE) ? FALSE : TRUE;
+
+  resizes.clear();
+  next_resize = 0;
+  reads_past_end = 0;
+  std::vector<int> keys = decode_keys(data, size);
+  keys_in_script = keys.size();
+
+  EditorState state;
+  if (!state.set_up(rows, cols)) report_finding("the start-up state could not be built");
+  set_terminal_size(rows, cols);
+  KeyScript typed({}, keys_ran_out);
+  for (int key : keys) typed.add(key);
+  KeyScript::before_read() = before_read;
+  script = &typed;
+  allocated_at_start = __sanitizer_get_current_allocated_bytes();
+  popflag = (options & OPTION_POPUPS) ? TRUE : FALSE;  // set_up turned it off
+
+  if (start_display() == TRUE) {
+    std::vector<std::string> args = {"tavik"};
+    if (options & OPTION_VIEW) args.push_back("-v");
+    args.insert(args.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    parse_command_line(static_cast<int>(args.size()), argv.data());
+    run_edit_loop();
+    show_outcome();
+    check_text_invariants();
+    stop_display();
+  }
+  script = nullptr;
+  state.tear_down();
+  if (chdir(started_in.c_str()) != 0) report_finding("cannot go back to " + started_in);
+  return 0;
+}

@@ -1,0 +1,170 @@
+// What the fuzz targets share (fuzz_support.h).
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#if __has_include(<linux/landlock.h>)
+#include <linux/landlock.h>
+#endif
+
+#include "commands/motion.h"
+#include "core/editor.h"
+#include "core/input.h"
+#include "core/keys.h"
+#include "core/prompt.h"
+#include "display/display.h"
+#include "display/message.h"
+#include "files/file_commands.h"
+#include "files/fileio.h"
+#include "text/buffer.h"
+#include "text/kill.h"
+#include "text/window.h"
+
+namespace fs = std::filesystem;
+
+const std::string& scratch_dir() {
+  // Never destroyed: the exit handler below still needs it.
+  static const std::string& dir = *new std::string([] {
+    fs::path path = fs::current_path() / ("scratch files \u00e9t\u00e9 " + std::to_string(getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(scratch_dir(), ignored);
+    });
+    return path.string();
+  }());
+  return dir;
+}
+
+void clear_scratch() {
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(scratch_dir(), ignored)) {
+    // A directory the editor left without write permission must still go.
+    fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
+void write_scratch_file(const std::string& path, std::string_view bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) report_finding("the harness could not write " + path);
+}
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool fence_writes() {
+#if defined(LANDLOCK_CREATE_RULESET_VERSION) && defined(SYS_landlock_create_ruleset)
+  long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi >= 1) {
+    __u64 writes = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+                   LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+                   LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                   LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
+                   LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+#ifdef LANDLOCK_ACCESS_FS_REFER
+    if (abi >= 2) writes |= LANDLOCK_ACCESS_FS_REFER;
+#endif
+#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
+    if (abi >= 3) writes |= LANDLOCK_ACCESS_FS_TRUNCATE;
+#endif
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs = writes;
+    int fence = static_cast<int>(
+        syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+    int here = fence >= 0 ? ::open(".", O_PATH | O_CLOEXEC) : -1;
+    bool up = false;
+    if (here >= 0) {
+      landlock_path_beneath_attr beneath{};
+      beneath.allowed_access = writes;
+      beneath.parent_fd = here;
+      up = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0 &&
+           prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_landlock_restrict_self, fence, 0) == 0;
+      ::close(here);
+    }
+    if (fence >= 0) ::close(fence);
+    if (up) return true;
+  }
+#endif
+  std::fprintf(stderr,
+               "fuzz: this kernel cannot fence writes (Landlock); commands that take a file "
+               "name stay refused\n");
+  return false;
+}
+
+// ---- settings ---------------------------------------------------------------------
+
+namespace {
+
+// Every plain setting and piece of editor state a command can change.
+std::vector<int*> int_settings() {
+  return {&gflags, &hardtab, &softtab, &fillcol, &undoflag, &modeflag, &popflag, &dispundo,
+          &yankflag, &timeflag, &posflag, &discmd, &disinp, &disphigh, &acount, &asave,
+          &sscroll, &hscroll, &hjump, &hilight, &popwait, &ssave, &newscreen, &overlap,
+          &goal_column, &universal_arg_key, &abort_key, &quote_key, &sterm, &isterm,
+          &restricted_mode, &pause_pending, &exit_requested, &exit_value, &pending_prefix,
+          &pending_prefix_f, &pending_prefix_n, &this_command_flags, &last_command_flags,
+          &macro_mode, &macro_end, &macro_pos, &macro_repeat, &running_command_line,
+          &message_present, &last_key, &xpos, &ypos, &desired_fg, &desired_bg,
+          &default_fg_color, &default_bg_color, &yank_length};
+}
+std::vector<std::string*> string_settings() { return {&lterm, &paralead, &fmtlead, &last_message}; }
+
+std::vector<int> noted_ints;
+std::vector<std::string> noted_strings;
+unsigned noted_global_modes = 0;
+
+// A hook as start-up sets it: the command, or nop while it does not exist.
+KeyBinding hook_running(std::string_view command) {
+  KeyBinding hook;
+  hook.kind = BIND_COMMAND;
+  hook.command = find_command(command);
+  if (!hook.command) hook.command = find_command("nop");
+  return hook;
+}
+
+}  // namespace
+
+void remember_settings() {
+  noted_ints.clear();
+  for (int* setting : int_settings()) noted_ints.push_back(*setting);
+  noted_strings.clear();
+  for (std::string* setting : string_settings()) noted_strings.push_back(*setting);
+  noted_global_modes = global_modes;
+}
+
+void restore_settings() {
+  std::vector<int*> ints = int_settings();
+  for (std::size_t i = 0; i < ints.size(); ++i) *ints[i] = noted_ints[i];
+  std::vector<std::string*> strings = string_settings();
+  for (std::size_t i = 0; i < strings.size(); ++i) *strings[i] = noted_strings[i];
+  global_modes = noted_global_modes;
+  init_case_tables();
+  init_default_bindings();
+  clear_key_sequences();
+  clear_pushed_key();
+  kill_reset();
+  cmd_hook = read_hook = write_hook = buf_hook = exb_hook = exit_hook = hook_running("nop");
+  wrap_hook = hook_running("wrap-word");
+}
+
+void report_finding(const std::string& text) {
+  std::fprintf(stderr, "fuzz finding: %s\n", text.c_str());
+  std::abort();
+}

@@ -1,0 +1,36 @@
+// What the fuzz targets share: a scratch directory for the files they read
+// and write, a fence that keeps their writes beneath the working directory,
+// the editor's settings put back before each input, and the way a target
+// reports a finding.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The scratch directory: an absolute path beneath the working directory,
+// made at the first call, one per process. It has a blank and UTF-8 in its
+// name, as real directories do.
+const std::string& scratch_dir();
+// Removes everything in the scratch directory.
+void clear_scratch();
+// Writes bytes as the whole content of the file, creating its directories.
+void write_scratch_file(const std::string& path, std::string_view bytes);
+// The whole content of the file; empty when it cannot be read.
+std::string read_whole_file(const std::string& path);
+
+// Lets this process create, change or remove files only beneath the working
+// directory from now on (Linux Landlock). true when the fence is up; false
+// when the kernel cannot do it, after saying so once on standard error.
+bool fence_writes();
+
+// Takes note of the editor's settings as the program starts with them
+// (call once, before any input runs).
+void remember_settings();
+// Puts every setting, the key bindings, the key-sequence map, the hooks,
+// the kill ring and the keyboard macro back to how they were noted, so that
+// each input starts from the same state.
+void restore_settings();
+
+// A finding: prints "fuzz finding: " and the text on standard error and
+// aborts, so that the fuzzer keeps the input that led here.
+[[noreturn]] void report_finding(const std::string& text);
