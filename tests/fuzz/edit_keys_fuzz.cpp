@@ -7,8 +7,8 @@
 // arrives for ever and an exit is requested, so a prompt still waiting ends
 // and the run ends with it. The target reports a finding when the editor
 // goes on reading keys long after that (something ignores the abort key),
-// when the text ring, a window's dot or its top line is left broken, and of
-// course on any crash or sanitizer report.
+// when a line ring, a dot, a mark or a top line is left broken (see
+// check_text_invariants), and on any crash or sanitizer report.
 //
 // Input layout:
 //   byte 0   terminal rows (4 + b % 97), byte 1 columns (3 + b % 254)
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,10 @@
 
 #include "core/edit_loop.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/message.h"
-#include "core/input.h"
 #include "display/resize.h"
 #include "display/terminal.h"
 #include "editor_state.h"
@@ -78,7 +79,6 @@ int pty_master = -1;
 int pty_slave = -1;
 std::vector<Resize> resizes;
 std::size_t next_resize = 0;
-std::size_t keys_in_script = 0;
 std::size_t reads_past_end = 0;
 std::size_t allocated_at_start = 0;
 KeyScript* script = nullptr;
@@ -92,9 +92,9 @@ void set_terminal_size(int rows, int cols) {
   ioctl(pty_master, TIOCSWINSZ, &size);
 }
 
-// Before every read: a resize due at this key arrives as SIGWINCH would
-// while the driver waits (the driver then applies it at once), and the
-// terminal output of the last key is dropped.
+// Before every read (reads done so far): a resize due at this key arrives
+// as SIGWINCH would while the driver waits (the driver then applies it at
+// once), and the terminal output of the last key is dropped.
 void before_read(std::size_t reads) {
   KeyScript::output().clear();
   KeyScript::columns_at_read().clear();
@@ -104,7 +104,8 @@ void before_read(std::size_t reads) {
     winch_pending = 1;
     if (read_interrupted_hook) read_interrupted_hook();
   }
-  if (reads >= keys_in_script && ++reads_past_end > READS_AFTER_END)
+  (void)reads;
+  if (script->unread() == 0 && ++reads_past_end > READS_AFTER_END)
     report_finding("the editor kept reading keys after the script ended and the abort key came");
 }
 
@@ -145,8 +146,10 @@ std::vector<std::string> make_files() {
   std::string nested = dir + "/src/a nested dir/\u00fcmlaut n\u00e4me.c";
   std::string crlf = dir + "/windows-line-ends-notes.txt";
   std::string plain = "p.txt";  // relative to the scratch directory
-  // An absolute name of exactly 255 characters, the longest a buffer holds.
-  std::string longest = dir + "/" + std::string(255 - dir.size() - 1 - 4, 'L') + ".txt";
+  // An absolute name of 255 characters, the longest a buffer holds (longer
+  // when the scratch directory itself is that deep).
+  std::size_t room = 255 > dir.size() + 6 ? 255 - dir.size() - 5 : 1;
+  std::string longest = dir + "/" + std::string(room, 'L') + ".txt";
   write_scratch_file(nested,
                      "#include <stdio.h>\n\nint main(void) {\n\tif (1) {\n\t\tputs(\"hi\");\n\t}\n"
                      "\treturn 0;\n}\n");
@@ -159,43 +162,71 @@ std::vector<std::string> make_files() {
   return {nested, crlf, plain, longest};
 }
 
-// The ring of b is closed, and every window's dot and top line lie in the
-// ring of the buffer it shows, with dot inside its line.
+// Whether line is one of the lines of b's ring (its header included).
+bool in_ring(const Buffer* b, const Line* line) {
+  const Line* l = b->header;
+  do {
+    if (l == line) return true;
+    l = l->fwd;
+  } while (l != b->header);
+  return false;
+}
+
+// A position (line, offset) that must lie in b: the line in its ring, the
+// offset within the line's text.
+void check_position(const Buffer* b, const Line* line, int32_t offset, const std::string& what) {
+  if (!in_ring(b, line)) report_finding(what + " is not a line of buffer " + b->buffer_name);
+  if (offset < 0 || offset > line->used)
+    report_finding(what + " has offset " + std::to_string(offset) + " in a line of " +
+                   std::to_string(line->used) + " bytes of buffer " + b->buffer_name);
+}
+
+// What the text primitives keep true: every ring is closed; the dot, the
+// marks and the top line of every window on every screen lie in the buffer
+// it shows; a buffer no window shows keeps its saved position in its text;
+// each buffer counts the windows that show it.
 void check_text_invariants() {
   for (Buffer* b = buffer_list; b; b = b->chain) {
-    Line* h = b->header;
-    if (!h) report_finding("buffer " + b->buffer_name + " has no header line");
-    long count = 0;
-    for (Line* l = h->fwd;; l = l->fwd) {
+    if (!b->header) report_finding("buffer " + b->buffer_name + " has no header line");
+    for (Line* l = b->header->fwd;; l = l->fwd) {
       if (l->fwd->bwd != l) report_finding("the line ring of " + b->buffer_name + " is broken");
-      if (l == h) break;
-      ++count;
+      if (l == b->header) break;
     }
-    (void)count;
   }
+  std::map<const Buffer*, int> shown;
   for (Screen* s = screen_list; s; s = s->chain) {
     for (Window* w = s->first_window; w; w = w->chain) {
-      Buffer* b = w->shown_buffer;
+      const Buffer* b = w->shown_buffer;
       if (!b) report_finding("a window of screen " + s->screen_name + " shows no buffer");
-      bool dot_found = false, top_found = false;
-      Line* l = b->header;
-      do {
-        dot_found |= l == w->dot_line;
-        top_found |= l == w->top_line;
-        l = l->fwd;
-      } while (l != b->header);
-      if (!dot_found) report_finding("a window's dot is not a line of " + b->buffer_name);
-      if (!top_found) report_finding("a window's top line is not a line of " + b->buffer_name);
-      if (w->dot_offset < 0 || w->dot_offset > w->dot_line->used)
-        report_finding("a window's dot offset lies outside its line in " + b->buffer_name);
+      ++shown[b];
+      check_position(b, w->dot_line, w->dot_offset, "a window's dot");
+      check_position(b, w->top_line, 0, "a window's top line");
+      for (std::size_t i = 0; i < w->mark_line.size(); ++i)
+        if (w->mark_line[i])
+          check_position(b, w->mark_line[i], w->mark_offset[i],
+                         "mark " + std::to_string(i) + " of a window");
     }
+  }
+  for (Buffer* b = buffer_list; b; b = b->chain) {
+    if (b->display_count != shown[b])
+      report_finding("buffer " + b->buffer_name + " counts " + std::to_string(b->display_count) +
+                     " windows showing it, " + std::to_string(shown[b]) + " do");
+    if (b->display_count > 0) continue;
+    if (b->dot_line) check_position(b, b->dot_line, b->dot_offset, "the saved dot");
+    for (std::size_t i = 0; i < b->mark_line.size(); ++i)
+      if (b->mark_line[i])
+        check_position(b, b->mark_line[i], b->mark_offset[i], "saved mark " + std::to_string(i));
   }
 }
 
 // With TAVIK_FUZZ_SHOW set, what the run left behind goes to standard
 // error: the terminal image and the buffers, to see what an input does.
+// TAVIK_FUZZ_TRACE lists each key as it runs.
+const bool showing = getenv("TAVIK_FUZZ_SHOW") != nullptr;
+const bool tracing = getenv("TAVIK_FUZZ_TRACE") != nullptr;
+
 void show_outcome() {
-  if (!getenv("TAVIK_FUZZ_SHOW")) return;
+  if (!showing) return;
   std::fprintf(stderr, "---- %d x %d terminal, last message \"%s\"\n", term.last_row + 1,
                term.cols, last_message.c_str());
   for (int row = 0; row <= term.last_row; ++row)
@@ -237,6 +268,9 @@ void run_edit_loop() {
     int key = read_argument_and_key(f, n);
     if (n > COUNT_LIMIT) n = COUNT_LIMIT;
     if (n < -COUNT_LIMIT) n = -COUNT_LIMIT;
+    if (tracing)
+      std::fprintf(stderr, "key %s f=%d n=%d in %s (%ld bytes)\n", key_name(key).c_str(), f, n,
+                   current_buffer->buffer_name.c_str(), buffer_size(current_buffer));
     execute_key(key, f, n);
     if (__sanitizer_get_current_allocated_bytes() > allocated_at_start + GROWTH_LIMIT)
       script->end();
@@ -245,7 +279,7 @@ void run_edit_loop() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // Support files (start-up, help) are looked for only in the scratch
   // directory, and nothing outside it is the current directory.
   setenv("HOME", scratch_dir().c_str(), 1);
@@ -256,7 +290,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pty_slave = ::open(ptsname(pty_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pty_slave < 0) report_finding("no pseudo-terminal for the terminal size");
   term_input_fd = pty_slave;  // nothing is ever typed on it: no typeahead
-  writes_fenced = fence_writes();  // after opening the terminal, which is a write
+  writes_fenced = fence_writes(*argc, *argv);  // after opening the terminal, which is a write
   init_case_tables();
   init_default_bindings();
   remember_settings();
@@ -283,7 +317,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   next_resize = 0;
   reads_past_end = 0;
   std::vector<int> keys = decode_keys(data, size);
-  keys_in_script = keys.size();
 
   EditorState state;
   if (!state.set_up(rows, cols)) report_finding("the start-up state could not be built");

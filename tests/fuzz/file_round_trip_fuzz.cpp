@@ -154,8 +154,8 @@ void expect_file(const std::string& name, const std::string& want, const std::st
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fence_writes();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fence_writes(*argc, *argv);
   init_case_tables();
   remember_settings();
   return 0;

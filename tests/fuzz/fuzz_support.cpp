@@ -2,15 +2,18 @@
 #include "fuzz_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #if __has_include(<linux/landlock.h>)
@@ -32,10 +35,29 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr std::string_view SCRATCH_PREFIX = "scratch files \u00e9t\u00e9 ";
+
+// Scratch directories of fuzzer processes that are gone (a time-out or a
+// crash ends a process without its exit handlers).
+void remove_stale_scratch(const fs::path& where) {
+  std::error_code ignored;
+  for (const fs::directory_entry& entry : fs::directory_iterator(where, ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(SCRATCH_PREFIX, 0) != 0) continue;
+    pid_t pid = static_cast<pid_t>(std::atol(name.c_str() + SCRATCH_PREFIX.size()));
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ignored);
+  }
+}
+
+}  // namespace
+
 const std::string& scratch_dir() {
   // Never destroyed: the exit handler below still needs it.
   static const std::string& dir = *new std::string([] {
-    fs::path path = fs::current_path() / ("scratch files \u00e9t\u00e9 " + std::to_string(getpid()));
+    remove_stale_scratch(fs::current_path());
+    fs::path path = fs::current_path() / (std::string(SCRATCH_PREFIX) + std::to_string(getpid()));
     fs::remove_all(path);
     fs::create_directories(path);
     std::atexit([] {
@@ -68,7 +90,35 @@ std::string read_whole_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool fence_writes() {
+namespace {
+
+// The directories the fuzzer writes to, by its command line.
+std::vector<std::string> fuzzer_directories(int argc, char** argv) {
+  std::vector<std::string> dirs = {"."};
+  bool first_corpus_seen = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    for (std::string_view flag : {"-artifact_prefix=", "-exact_artifact_path=",
+                                  "-merge_control_file="}) {
+      if (arg.substr(0, flag.size()) != flag) continue;
+      fs::path target(arg.substr(flag.size()));
+      // A prefix or a file: what it names is made in its directory.
+      dirs.push_back(target.has_parent_path() ? target.parent_path().string() : ".");
+    }
+    // New inputs go to the first corpus directory only; the others (the
+    // seeds) are read.
+    std::error_code ignored;
+    if (!first_corpus_seen && !arg.empty() && arg[0] != '-' && fs::is_directory(argv[i], ignored)) {
+      dirs.emplace_back(arg);
+      first_corpus_seen = true;
+    }
+  }
+  return dirs;
+}
+
+}  // namespace
+
+bool fence_writes(int argc, char** argv) {
 #if defined(LANDLOCK_CREATE_RULESET_VERSION) && defined(SYS_landlock_create_ruleset)
   long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi >= 1) {
@@ -87,17 +137,33 @@ bool fence_writes() {
     ruleset.handled_access_fs = writes;
     int fence = static_cast<int>(
         syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
-    int here = fence >= 0 ? ::open(".", O_PATH | O_CLOEXEC) : -1;
-    bool up = false;
-    if (here >= 0) {
+    bool up = fence >= 0;
+    for (const std::string& dir : fuzzer_directories(argc, argv)) {
+      int fd = up ? ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
+      if (fd < 0) continue;  // a directory still to be made cannot be written to
       landlock_path_beneath_attr beneath{};
       beneath.allowed_access = writes;
-      beneath.parent_fd = here;
-      up = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0 &&
-           prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           syscall(SYS_landlock_restrict_self, fence, 0) == 0;
-      ::close(here);
+      beneath.parent_fd = fd;
+      up = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
+      ::close(fd);
     }
+    // The fuzzer's child processes, which inherit the fence, write their
+    // output to /dev/null and open a pseudo-terminal of their own.
+    __u64 device_writes = LANDLOCK_ACCESS_FS_WRITE_FILE;
+#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
+    if (abi >= 3) device_writes |= LANDLOCK_ACCESS_FS_TRUNCATE;
+#endif
+    for (const char* device : {"/dev/null", "/dev/ptmx", "/dev/pts"}) {
+      int fd = up ? ::open(device, O_PATH | O_CLOEXEC) : -1;
+      if (fd < 0) continue;
+      landlock_path_beneath_attr beneath{};
+      beneath.allowed_access = device_writes;
+      beneath.parent_fd = fd;
+      up = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
+      ::close(fd);
+    }
+    up = up && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_landlock_restrict_self, fence, 0) == 0;
     if (fence >= 0) ::close(fence);
     if (up) return true;
   }

@@ -19,9 +19,13 @@ void write_scratch_file(const std::string& path, std::string_view bytes);
 std::string read_whole_file(const std::string& path);
 
 // Lets this process create, change or remove files only beneath the working
-// directory from now on (Linux Landlock). true when the fence is up; false
-// when the kernel cannot do it, after saying so once on standard error.
-bool fence_writes();
+// directory and the directories the fuzzer writes to (the first corpus
+// directory on its command line, and those of -artifact_prefix,
+// -exact_artifact_path and -merge_control_file), /dev/null and the
+// pseudo-terminals, from now on (Linux Landlock). Pass
+// LLVMFuzzerInitialize's arguments. true when the fence is up; false when
+// the kernel cannot do it, after saying so on standard error.
+bool fence_writes(int argc, char** argv);
 
 // Takes note of the editor's settings as the program starts with them
 // (call once, before any input runs).

@@ -8,7 +8,9 @@
 # WORKDIR/corpus (emptied first, so the run starts from the seeds). An input
 # that crashes, trips a sanitizer, leaks, runs out of memory or times out
 # goes to WORKDIR/artifacts/. The exit status is 0 when nothing was found.
-# Every path handed to the target is absolute: the targets change their
+# With TAVIK_FUZZ_KEEP_GOING=1 the run goes on after a finding (in a child
+# process, so every input that finds something is kept) until its time is
+# up. Every path handed to the target is absolute: the targets change their
 # working directory while an input runs.
 set -eu
 
@@ -39,6 +41,9 @@ fi
 # Defaults that every target shares, then the target's own flags.
 set -- -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/"
+if [ "${TAVIK_FUZZ_KEEP_GOING:-0}" = 1 ]; then
+  set -- "$@" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
+fi
 if [ -f "$here/$name.options" ]; then
   for flag in $(sed -e 's/#.*//' "$here/$name.options"); do
     set -- "$@" "-$flag"
@@ -47,14 +52,19 @@ fi
 
 log=$work/log
 status=0
+rm -rf "$work/tmp"
+mkdir -p "$work/tmp"
 (
   cd "$work"
+  # The fuzzer's own scratch files stay where the target may write.
+  TMPDIR=$work/tmp \
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1} \
     "$binary" "$@" "$corpus" "$seeds"
 ) >"$log" 2>&1 || status=$?
 
-if [ "$status" -eq 0 ] && ! grep -q "ERROR: \|fuzz finding:\|runtime error:" "$log"; then
+found=$(ls "$work/artifacts")
+if [ "$status" -eq 0 ] && [ -z "$found" ] && ! grep -q "ERROR: \|fuzz finding:\|runtime error:" "$log"; then
   summary=$(grep -E '^(Done|stat::number_of_executed_units)' "$log" | tr '\n' ' ')
   echo "fuzz $name: nothing found in ${seconds}s ($summary)"
   exit 0
