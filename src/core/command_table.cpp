@@ -11,7 +11,9 @@
 #include "core/keys.h"
 #include "core/support_files.h"
 #include "display/display.h"
+#include "files/crypt.h"
 #include "files/file_commands.h"
+#include "files/shell.h"
 #include "macro/command_line.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -69,7 +71,9 @@ constexpr std::array commands = {
     CommandEntry{"exchange-point-and-mark", exchange_point_and_mark},
     CommandEntry{"execute-macro", execute_macro},
     CommandEntry{"execute-named-command", execute_named_command},
+    CommandEntry{"execute-program", execute_program},
     CommandEntry{"exit-tavik", exit_tavik},
+    CommandEntry{"filter-buffer", filter_buffer},
     CommandEntry{"find-file", find_file},
     CommandEntry{"find-screen", find_screen},
     CommandEntry{"forward-character", forward_character},
@@ -79,6 +83,7 @@ constexpr std::array commands = {
     CommandEntry{"grow-window", grow_window},
     CommandEntry{"handle-tab", handle_tab},
     CommandEntry{"help", help},
+    CommandEntry{"i-shell", i_shell},
     CommandEntry{"indent-region", indent_region},
     CommandEntry{"insert-file", insert_file},
     CommandEntry{"insert-space", insert_space},
@@ -104,6 +109,7 @@ constexpr std::array commands = {
     CommandEntry{"nop", nop_command},
     CommandEntry{"open-line", open_line},
     CommandEntry{"overwrite-string", overwrite_string},
+    CommandEntry{"pipe-command", pipe_command},
     CommandEntry{"pop-buffer", pop_buffer},
     CommandEntry{"previous-line", previous_line},
     CommandEntry{"previous-page", previous_page},
@@ -123,7 +129,9 @@ constexpr std::array commands = {
     CommandEntry{"scroll-next-down", scroll_next_down},
     CommandEntry{"scroll-next-up", scroll_next_up},
     CommandEntry{"select-buffer", select_buffer},
+    CommandEntry{"set-encryption-key", set_encryption_key},
     CommandEntry{"set-mark", set_mark},
+    CommandEntry{"shell-command", shell_command},
     CommandEntry{"show-files", show_files},
     CommandEntry{"shrink-window", shrink_window},
     CommandEntry{"split-current-window", split_current_window},

@@ -2,6 +2,7 @@
 #include "core/editor.h"
 
 #include <cstring>
+#include <set>
 
 #include "display/message.h"
 #include "display/terminal.h"
@@ -60,6 +61,16 @@ int refuse_restricted() {
   term_beep();
   message("[That command is RESTRICTED]");
   return FALSE;
+}
+
+namespace {
+std::set<std::string, std::less<>> restricted_writable;
+}
+
+void allow_restricted_write(std::string_view file_name) { restricted_writable.emplace(file_name); }
+
+bool restricted_write_allowed(std::string_view file_name) {
+  return restricted_writable.find(file_name) != restricted_writable.end();
 }
 
 char* copy_bounded(char* dest, const char* source, std::size_t limit) {

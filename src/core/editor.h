@@ -94,6 +94,12 @@ int request_exit(int v);
 int refuse_in_view_mode();
 int refuse_restricted();
 
+// Restricted mode lets the user save only the files named on the command
+// line: those names are allowed here at start-up, and save-file refuses
+// any other name a buffer may have come to carry.
+void allow_restricted_write(std::string_view file_name);
+bool restricted_write_allowed(std::string_view file_name);
+
 // Copies at most limit bytes of source into dest and always terminates it;
 // dest needs limit + 1 bytes. Returns dest.
 char* copy_bounded(char* dest, const char* source, std::size_t limit);

@@ -13,6 +13,7 @@
 #include "text/buffer.h"
 
 int last_key = 0;
+int secret_input = 0;
 int xpos = 0;
 int ypos = 0;
 
@@ -166,6 +167,7 @@ int read_raw_key() {
     key_pushed = false;
     return pushed_key;
   }
+  if (secret_input) return term.get_char();
   if (macro_mode == MACRO_PLAY) {
     int key = next_replayed_key();
     if (key >= 0) return key;

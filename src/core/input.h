@@ -48,6 +48,11 @@ void clear_pushed_key();
 int key_to_char(int code);
 int char_to_key(int c);
 
+// Set while a secret (an encryption key) is typed: keys then come from the
+// terminal only, a replaying keyboard macro does not supply them, a
+// recording one does not keep them, and $lastkey does not change.
+extern int secret_input;
+
 extern int last_key;  // $lastkey
 extern int xpos;      // $xpos: column of the last mouse event
 extern int ypos;      // $ypos: row of the last mouse event

@@ -356,7 +356,8 @@ int bind_to_key(int, int) {
 
 int macro_to_key(int, int) {
   std::string name;
-  int status = read_reply(": macro-to-key ", name, 127);
+  // The name goes in brackets: at most a buffer name less two characters.
+  int status = read_bounded_reply(": macro-to-key ", name, BUFFER_NAME_MAX - 2, "Buffer name too long");
   if (status != TRUE) return status;
   Buffer* macro = find_buffer("[" + name + "]", false, 0);
   if (!macro) {

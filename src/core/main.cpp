@@ -1,11 +1,13 @@
 // The program entry: start the display, set up the editor, run the edit
 // loop until an exit request survives $exithook, then give the terminal back.
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/resize.h"
+#include "files/lock.h"
 #include "text/buffer.h"
 
 namespace {
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
     run_until_exit();
   }
   exit_requested = 1;
+  // The locks go only now that the exit has survived $exithook.
+  bool unlocked = unlock_all() == TRUE;
   stop_display();
+  if (!unlocked) std::fprintf(stderr, "%s\n", lock_release_failure().c_str());
   return exit_value;
 }

@@ -4,6 +4,7 @@
 #include "core/prompt.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "core/edit_loop.h"
 #include "core/input.h"
@@ -93,6 +94,27 @@ void put_message_text(std::string_view text) {
 void run_abort() {
   abort_command(FALSE, 1);
   term.flush();
+}
+
+void add_name_char(std::string& reply, std::size_t room, int c) {
+  if (reply.size() >= room) return;
+  reply += static_cast<char>(c);
+  echo_typed(std::string(1, static_cast<char>(c)), 1);
+}
+
+const char* too_long_message(int kind) {
+  switch (kind) {
+    case NAME_FILE: return "File name too long";
+    case NAME_BUFFER: return "Buffer name too long";
+    default: return "Command name too long";
+  }
+}
+
+// A name longer than its limit is refused with a message, never cut.
+std::optional<std::string> refused_if_too_long(std::string reply, int kind, std::size_t limit) {
+  if (reply.size() <= limit) return reply;
+  message("%s", too_long_message(kind));
+  return std::nullopt;
 }
 
 // ---- name completion ------------------------------------------------------------
@@ -245,6 +267,19 @@ int read_reply(std::string_view prompt, std::string& reply, int size) {
   return read_line(reply, size, CTRL | 'M');
 }
 
+int read_bounded_reply(std::string_view prompt, std::string& reply, std::size_t limit,
+                       const char* too_long) {
+  // Room for one character more than the limit: a reply that fills it is too
+  // long, whatever its remaining characters were.
+  const std::size_t size = std::min<std::size_t>(limit, INT_MAX - 2) + 2;
+  int status = read_reply(prompt, reply, static_cast<int>(size));
+  if (status == TRUE && reply.size() > limit) {
+    message("%s", too_long);
+    return FALSE;
+  }
+  return status;
+}
+
 int read_line(std::string& reply, int size, int terminator) {
   reply.clear();
   std::size_t room = size > 1 ? static_cast<std::size_t>(size - 1) : 0;
@@ -292,46 +327,58 @@ int read_line(std::string& reply, int size, int terminator) {
 
 std::optional<std::string> read_name(std::string_view prompt, std::string_view default_name,
                                      int kind, int maximum) {
+  std::size_t limit = static_cast<std::size_t>(std::clamp(maximum, 0, NAME_REPLY_MAX));
   if (running_command_line) {
     // Filled in by the command-line interpreter: the next argument of the
-    // command text, evaluated.
+    // command text, evaluated, with room for one character too many.
     std::string reply;
-    if (reply_from_command_line(prompt, reply, NAME_REPLY_MAX + 1) != TRUE) return std::nullopt;
-    return reply;
+    if (reply_from_command_line(prompt, reply, static_cast<int>(limit) + 2) != TRUE) return std::nullopt;
+    return refused_if_too_long(std::move(reply), kind, limit);
   }
-  std::size_t limit = static_cast<std::size_t>(std::clamp(maximum, 0, NAME_REPLY_MAX));
+  // The default may be a view of a name that the completion list or a
+  // redraw could change while the prompt waits.
+  const std::string default_copy(default_name);
+  default_name = default_copy;
   std::string reply;
+  // One character more than the limit is kept, so that a name too long is
+  // seen as such and refused, never acted on cut.
+  std::size_t room = limit + 1;
+  bool quoted = false;
   show_name_prompt(prompt, default_name, kind, reply);
   for (;;) {
     term.flush();
     int key = read_key();
     if (key & (SPEC | MOUS)) continue;
     int c = key_to_char(key);
+    if (quoted) {
+      quoted = false;
+      if (c >= ' ' && c < DELETE && key <= 0xFF) add_name_char(reply, room, c);
+      continue;
+    }
     if (c == LINE_FEED || c == RETURN) {
       if (reply.empty() && !default_name.empty()) return std::string(default_name);
-      return reply;
+      return refused_if_too_long(std::move(reply), kind, limit);
     }
     if (key == abort_key) {
       run_abort();
       return std::nullopt;
     }
-    if (c == BACKSPACE || c == DELETE) {
+    if (key == quote_key) {
+      quoted = true;
+    } else if (c == BACKSPACE || c == DELETE) {
       erase_reply_char(reply);
     } else if (c == CTRL_U) {
       while (!reply.empty()) erase_reply_char(reply);
     } else if (key == ' ' || key == sterm || c == TAB) {
-      if (complete_name(reply, kind, limit)) return reply;
+      if (complete_name(reply, kind, room)) return refused_if_too_long(std::move(reply), kind, limit);
       if (!list_and_prompt_again(prompt, default_name, kind, reply)) return std::nullopt;
     } else if (key == '?') {
       if (!list_and_prompt_again(prompt, default_name, kind, reply)) return std::nullopt;
     } else if (key == '/' && kind == NAME_FILE && expand_file_reply(reply)) {
       show_name_prompt(prompt, default_name, kind, reply);
     } else if (key > ' ' && key <= 0xFF) {
-      // Names never hold blanks or control characters.
-      if (reply.size() < limit) {
-        reply += static_cast<char>(key);
-        echo_typed(std::string(1, static_cast<char>(key)), 1);
-      }
+      // Blanks and control characters enter a name only quoted.
+      add_name_char(reply, room, key);
     }
   }
 }

@@ -32,6 +32,16 @@ int ask_yes_no(std::string_view question);
 // non-empty reply, FALSE for an empty one, ABORT when aborted.
 int read_reply(std::string_view prompt, std::string& reply, int size);
 
+// read_reply for a reply of at most limit characters that is refused, never
+// cut: a longer reply (typed, or taken from a command line) shows too_long
+// and gives FALSE with the reply kept (at most limit + 1 characters of it).
+// Otherwise read_reply's status.
+int read_bounded_reply(std::string_view prompt, std::string& reply, std::size_t limit,
+                       const char* too_long);
+// The status and reply of read_bounded_reply stand for a refused reply
+// (read_reply gives FALSE only for an empty one).
+inline bool reply_refused(int status, const std::string& reply) { return status == FALSE && !reply.empty(); }
+
 // The interactive line reader behind read_reply: reads keys until the
 // terminator key, with quoting (quote_key), erasing (backspace, delete,
 // CTRL-U), CTRL-K (empty reply, TRUE) and the abort key ("[Aborted]",
@@ -40,8 +50,10 @@ int read_line(std::string& reply, int size, int terminator);
 
 // A name with completion (blank, tab or $sterm complete; "?" lists the
 // candidates). An empty default means none; with one, a bare carriage return
-// gives it. At most min(maximum, NAME_REPLY_MAX) characters. nullopt when
-// aborted.
+// gives it. The quote key makes the next printable character, a blank or a
+// "?" say, part of the name. A name longer than min(maximum, NAME_REPLY_MAX)
+// characters is refused, never cut: "File name too long" (or "Buffer name
+// too long", "Command name too long") and nullopt. nullopt when aborted.
 std::optional<std::string> read_name(std::string_view prompt, std::string_view default_name,
                                      int kind, int maximum);
 // A command name read with completion; nullptr when aborted or unknown.

@@ -1,4 +1,5 @@
 // Start-up: the first buffer, window and screen, and the command line.
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,8 @@
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/message.h"
+#include "files/crypt.h"
+#include "files/file_commands.h"
 #include "files/names.h"
 #include "macro/values.h"
 #include "text/buffer.h"
@@ -37,29 +40,64 @@ void set_default_hooks() {
 // handled.
 struct StartupState {
   bool view = false;
+  bool encrypt = false;
+  std::string key;  // the -k key as typed; wiped when start-up is done
   bool goto_set = false;
   bool search_set = false;
   int goto_line = 1;
   int goto_char = 1;
   Buffer* first = nullptr;
+  // A refusal while the arguments are read: shown once the display is up,
+  // which would otherwise clear it before anyone could read it.
+  std::string notice;
+  // The buffers of the files named so far, by where their names lead (a
+  // lookup per name, however many files are named).
+  std::map<FileIdentity, Buffer*> named;
 };
+
+// b is still a buffer: a start-up file run between two names may have
+// deleted it.
+bool is_listed(const Buffer* b) {
+  for (const Buffer* l = buffer_list; l && b; l = l->chain)
+    if (l == b) return true;
+  return false;
+}
 
 void add_file_buffer(StartupState& state, std::string_view file_name) {
   if (file_name.size() > FILE_NAME_MAX) {
-    message("%%File name too long: %s", std::string(file_name.substr(0, 40)).c_str());
+    state.notice = "%File name too long: " + std::string(file_name.substr(0, 40));
     return;
   }
-  std::string name = make_buffer_name(file_name);
-  make_unique_name(name);
-  Buffer* b = find_buffer(name, true, 0);
-  if (!b) {
-    message("Cannot create buffer");
-    return;
+  // A file named twice (same.txt ./same.txt, or through a link) is one
+  // buffer, as find-file would make it.
+  Buffer*& b = state.named[file_identity(file_name)];
+  if (!is_listed(b)) {
+    std::string name = make_buffer_name(file_name);
+    make_unique_name(name);
+    b = find_buffer(name, true, 0);
+    if (!b) {
+      state.notice = "Cannot create buffer";
+      return;
+    }
+    b->file_name = std::string(file_name);
+    b->active = false;
   }
-  b->file_name = std::string(file_name);
-  b->active = false;
+  allow_restricted_write(file_name);
   if (!state.first) state.first = b;
   if (state.view) b->modes |= MD_VIEW;
+  if (state.encrypt) {
+    b->modes |= MD_CRYPT;
+    b->crypt_key = encipher_key(state.key);
+  }
+}
+
+// The key of -k is copied out, then blanked in the argument list, so that
+// other users cannot read it there (ps, /proc).
+void take_key(StartupState& state, char* argument) {
+  state.encrypt = true;
+  wipe_secret(state.key);
+  state.key = bounded(argument + 2, CRYPT_KEY_MAX);
+  for (char* p = argument + 2; *p; ++p) *p = '\0';
 }
 
 // One option: the text after the "-". value_follows: another argument
@@ -89,19 +127,22 @@ void handle_option(StartupState& state, std::string_view option, bool value_foll
   }
 }
 
-void go_to_start_position(const StartupState& state) {
+// Goes to the goto line and character; true when a failure was reported.
+bool go_to_start_position(const StartupState& state) {
   if (state.goto_set && state.search_set) {
     update_display(true);
     message("[Can not search and goto at the same time!]");
-    return;
+    return true;
   }
-  if (!state.goto_set) return;
+  if (!state.goto_set) return false;
   int status = goto_line(TRUE, state.goto_line);
   if (status == TRUE) status = forward_character(TRUE, state.goto_char - 1);
   if (status != TRUE) {
     update_display(true);
     message("[Bogus goto argument]");
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -129,7 +170,9 @@ void parse_command_line(int argc, char** argv) {
   StartupState state;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-') {
+    if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'k' || arg[1] == 'K')) {
+      take_key(state, argv[i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
       handle_option(state, arg.substr(1), i + 1 < argc);
     } else if (arg.size() > 1 && arg[0] == '@') {
       // A start-up file named here replaces the default one; running command
@@ -141,6 +184,7 @@ void parse_command_line(int argc, char** argv) {
       add_file_buffer(state, arg);
     }
   }
+  wipe_secret(state.key);
   Buffer* main_buffer = current_buffer;
   if (state.first && (gflags & GF_READ_FIRST)) {
     switch_to_buffer(state.first);
@@ -152,5 +196,7 @@ void parse_command_line(int argc, char** argv) {
   } else {
     main_buffer->modes |= global_modes;
   }
-  go_to_start_position(state);
+  if (go_to_start_position(state) || state.notice.empty()) return;
+  update_display(true);
+  message_forced(state.notice);
 }

@@ -115,7 +115,10 @@ void message(const char* format, ...) {
     term.flush();
   }
   move_cursor(term.last_row, 0);
-  last_message.clear();
+  // The text being replaced stays alive while the new one is written: an
+  // argument may be the last message itself.
+  std::string previous;
+  previous.swap(last_message);
   va_list args;
   va_start(args, format);
   write_formatted(format ? format : "", args);

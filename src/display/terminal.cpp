@@ -29,6 +29,7 @@ int term_input_fd = 0;
 int term_output_fd = 1;
 std::string os;
 void (*read_interrupted_hook)() = nullptr;
+void (*fatal_signal_cleanup)() = nullptr;
 
 namespace {
 
@@ -127,6 +128,7 @@ void restore_at_exit() { restore_raw_terminal(); }
 
 // Fatal signals: put the terminal back, then die by the same signal.
 void on_fatal_signal(int signal_number) {
+  if (fatal_signal_cleanup) fatal_signal_cleanup();
   if (output_fill > 0) write_all(term_output_fd, output_buffer, output_fill);
   output_fill = 0;
   restore_raw_terminal();

@@ -57,6 +57,11 @@ extern int term_output_fd;
 
 extern std::string os;  // $os, "UNIX" once raw mode was set
 
+// Called first by the routine of a fatal signal, before the terminal is
+// restored and the process dies by that signal; only calls that are safe in
+// a signal routine may be made. The file locks install theirs.
+extern void (*fatal_signal_cleanup)();
+
 // Beeps through the driver (a no-op before the terminal is open).
 void term_beep();
 

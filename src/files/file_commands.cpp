@@ -19,8 +19,10 @@
 #include "display/display.h"
 #include "display/message.h"
 #include "display/terminal.h"
+#include "files/crypt.h"
 #include "files/directory.h"
 #include "files/fileio.h"
+#include "files/lock.h"
 #include "files/names.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -123,25 +125,6 @@ void reset_windows_on(Buffer* b) {
   b->dot_offset = 0;
 }
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The visible buffer that visits the file: by exact name first, then by
-// device and inode, so that ./a, a and a link to a are one file.
-Buffer* visiting_buffer(std::string_view file_name) {
-  for (Buffer* b = buffer_list; b; b = b->chain)
-    if (!(b->buffer_flags & BF_INVISIBLE) && b->file_name == file_name) return b;
-  struct stat target{};
-  if (::stat(std::string(file_name).c_str(), &target) != 0) return nullptr;
-  for (Buffer* b = buffer_list; b; b = b->chain) {
-    if ((b->buffer_flags & BF_INVISIBLE) || b->file_name.empty()) continue;
-    struct stat st{};
-    if (::stat(b->file_name.c_str(), &st) == 0 && same_file(st, target)) return b;
-  }
-  return nullptr;
-}
-
 // Puts dot's line in the middle of the current window.
 void centre_dot_line() {
   Window* w = current_window;
@@ -153,16 +136,18 @@ void centre_dot_line() {
   w->redisplay |= WF_HARD | WF_MODE;
 }
 
-// The name for a new buffer visiting file_name. nullopt when the user
-// aborted the question.
-std::optional<std::string> new_buffer_name(std::string_view file_name) {
-  std::string name = make_buffer_name(file_name);
+// The name for a new buffer visiting file_name, in name. TRUE; ABORT when
+// the user aborted the question, FALSE when the answer was too long.
+int new_buffer_name(std::string_view file_name, std::string& name) {
+  name = make_buffer_name(file_name);
   while (find_buffer(name, false, 0)) {
     make_unique_name(name);
     if (running_command_line) continue;
     std::string reply;
-    int status = read_reply("Buffer name[" + name + "]: ", reply, static_cast<int>(BUFFER_NAME_MAX));
-    if (status == ABORT) return std::nullopt;
+    int status = read_bounded_reply("Buffer name[" + name + "]: ", reply, BUFFER_NAME_MAX - 1,
+                                    "Buffer name too long");
+    if (status == ABORT) return ABORT;
+    if (reply_refused(status, reply)) return FALSE;
     if (reply.empty()) {
       name = make_buffer_name(file_name);
       make_unique_name(name);
@@ -170,8 +155,45 @@ std::optional<std::string> new_buffer_name(std::string_view file_name) {
       name = reply;
     }
   }
-  return name;
+  return TRUE;
 }
+
+}  // namespace
+
+FileIdentity file_identity(std::string_view file_name) {
+  const std::string name(file_name);
+  FileIdentity id;
+  struct stat st{};
+  if (::stat(name.c_str(), &st) == 0) {
+    id.known = true;
+  } else {
+    std::size_t slash = name.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    id.known = !last.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    id.last = id.known ? last : name;
+  }
+  if (id.known) {
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  return id;
+}
+
+Buffer* find_visiting_buffer(std::string_view file_name) {
+  const std::string name(file_name);
+  for (Buffer* b = buffer_list; b; b = b->chain)
+    if (!(b->buffer_flags & BF_INVISIBLE) && b->file_name == name) return b;
+  const FileIdentity target = file_identity(name);
+  if (!target.known) return nullptr;
+  for (Buffer* b = buffer_list; b; b = b->chain) {
+    if ((b->buffer_flags & BF_INVISIBLE) || b->file_name.empty()) continue;
+    if (file_identity(b->file_name) == target) return b;
+  }
+  return nullptr;
+}
+
+namespace {
 
 bool is_regular_file(std::string_view name) {
   struct stat st{};
@@ -179,12 +201,13 @@ bool is_regular_file(std::string_view name) {
 }
 
 // The file-name prompt of the file commands: read_name with completion and
-// the current buffer's file name as default. nullopt for an aborted or
-// empty answer.
+// the current buffer's file name as default. A name longer than a file name
+// may be is refused ("File name too long"), never cut. nullopt for an
+// aborted, refused or empty answer.
 std::optional<std::string> ask_file_name(std::string_view prompt) {
-  std::string_view default_name = current_buffer ? std::string_view(current_buffer->file_name) : "";
+  std::string default_name = current_buffer ? current_buffer->file_name : std::string();
   std::optional<std::string> answer =
-      read_name(prompt, default_name, NAME_FILE, static_cast<int>(FILE_NAME_MAX) + 1);
+      read_name(prompt, default_name, NAME_FILE, static_cast<int>(FILE_NAME_MAX));
   if (!answer || answer->empty()) return std::nullopt;
   return answer;
 }
@@ -200,22 +223,29 @@ void mark_written(Buffer* b) {
 
 // ---- routines -------------------------------------------------------------------
 
-int read_in(std::string_view requested_name, bool lock) {
-  // A copy: the name may be a view of the buffer's own file_name, which is
-  // reassigned below.
-  const std::string file_name(requested_name);
-  if (name_too_long(file_name)) return FALSE;
-  // File locking goes here: lock_file when lock is set; a refused lock
-  // gives the buffer VIEW mode at the end.
-  (void)lock;
+// Each routine below works on its own copy of the file name: the caller's
+// text may be the very buffer's file_name (switch_to_buffer passes it, and
+// save-file), which these routines reassign and the hooks they run may
+// change.
+
+int read_in(std::string_view file_name_view, bool lock) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
+  int locked = lock ? lock_file(file_name) : TRUE;
   Buffer* b = current_buffer;
   int status = clear_buffer(b);
   if (status != TRUE) return status;
   b->buffer_flags &= ~(BF_INVISIBLE | BF_CHANGED | BF_TRUNCATED);
-  b->file_name = std::string(file_name);
+  b->file_name = file_name;
   b->crlf = b->cr_only = b->unended_last = false;
   run_binding(read_hook, FALSE, 1);
-  // Resetting the cipher key of CRYPT buffers goes here.
+  status = reset_crypt_key();
+  if (status != TRUE) {
+    // Without the key the text is not here: saving would destroy the file.
+    b->modes |= MD_VIEW;
+    mark_mode_lines();
+    return status;
+  }
 
   close_keyboard();
   bool opened = file_open_read(file_name) == FILE_OK;
@@ -246,20 +276,28 @@ int read_in(std::string_view requested_name, bool lock) {
   }
   open_keyboard();
   reset_windows_on(b);
+  if (locked == ABORT) {  // the user left another editor's lock alone
+    b->modes |= MD_VIEW;
+    mark_mode_lines();
+  } else if (locked == FALSE && opened && !(b->modes & MD_VIEW)) {
+    show_lock_failure();  // the count message hid it; it matters while editing
+  }
   return opened && r.status != FILE_ERROR ? TRUE : FALSE;
 }
 
-int find_file_buffer(std::string_view file_name, bool lock) {
-  if (name_too_long(file_name)) return FALSE;
-  if (Buffer* old = visiting_buffer(file_name)) {
+int find_file_buffer(std::string_view file_name_view, bool lock) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
+  if (Buffer* old = find_visiting_buffer(file_name)) {
     switch_to_buffer(old);
     centre_dot_line();
     message("[Old buffer]");
     return TRUE;
   }
-  std::optional<std::string> name = new_buffer_name(file_name);
-  if (!name) return ABORT;
-  Buffer* b = find_buffer(*name, true, 0);
+  std::string name;
+  int status = new_buffer_name(file_name, name);
+  if (status != TRUE) return status;
+  Buffer* b = find_buffer(name, true, 0);
   if (!b) {
     message("Cannot create buffer");
     return FALSE;
@@ -273,8 +311,9 @@ int find_file_buffer(std::string_view file_name, bool lock) {
   return read_in(file_name, lock);
 }
 
-int insert_file_text(std::string_view file_name) {
-  if (name_too_long(file_name)) return FALSE;
+int insert_file_text(std::string_view file_name_view) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
   Buffer* b = current_buffer;
   Window* w = current_window;
   b->buffer_flags |= BF_CHANGED;
@@ -287,7 +326,10 @@ int insert_file_text(std::string_view file_name) {
     return FALSE;
   }
   message("[Inserting file]");
-  // Resetting the cipher key of CRYPT buffers goes here.
+  if (int status = reset_crypt_key(); status != TRUE) {
+    file_close();
+    return status;
+  }
 
   // The lines go in front of the dot line, as if their text (each line end a
   // carriage return) were inserted at its start; one undo entry, recorded
@@ -309,6 +351,12 @@ int insert_file_text(std::string_view file_name) {
     w->mark_offset[i] = 0;
   }
   if (r.first) {
+    // A window whose top line the text went in front of shows it from its
+    // start, as text typed at the start of that line would be: in an empty
+    // buffer the top line is the header, below everything inserted.
+    for_each_window([&](Window* other) {
+      if (other->shown_buffer == b && other->top_line == at) other->top_line = r.first;
+    });
     w->dot_line = r.first;
     w->dot_offset = 0;
     record_undo(UNDO_ISTR, static_cast<int>(r.bytes), 0);
@@ -323,11 +371,12 @@ int insert_file_text(std::string_view file_name) {
   return r.status == FILE_ERROR ? FALSE : TRUE;
 }
 
-int write_out(std::string_view file_name, std::string_view mode) {
-  if (name_too_long(file_name)) return FALSE;
+int write_out(std::string_view file_name_view, std::string_view mode) {
+  if (name_too_long(file_name_view)) return FALSE;
+  const std::string file_name(file_name_view);
   run_binding(write_hook, FALSE, 1);
   Buffer* b = current_buffer;
-  // Resetting the cipher key of CRYPT buffers goes here.
+  if (int status = reset_crypt_key(); status != TRUE) return status;
   close_keyboard();
   std::string line_end = line_end_for(b->crlf, b->cr_only);
   bool safe = ssave && mode == "w";
@@ -447,6 +496,7 @@ int save_file(int, int) {
     message("No file name");
     return FALSE;
   }
+  if (restricted_mode && !restricted_write_allowed(b->file_name)) return refuse_restricted();
   for (auto [flag, question] : {std::pair{BF_TRUNCATED, "Truncated file..write it out"},
                                 std::pair{BF_NARROWED, "Narrowed Buffer..write it out"}}) {
     if ((b->buffer_flags & flag) && ask_yes_no(question) != TRUE) {
@@ -462,11 +512,9 @@ int save_file(int, int) {
 int change_file_name(int, int) {
   if (restricted_mode) return refuse_restricted();
   std::string reply;
-  // Room for one character more than a file name may hold, so that a longer
-  // name is refused instead of silently cut.
-  int status = read_reply("Name: ", reply, static_cast<int>(FILE_NAME_MAX) + 2);
+  int status = read_bounded_reply("Name: ", reply, FILE_NAME_MAX, "File name too long");
   if (status == ABORT) return ABORT;
-  if (name_too_long(reply)) return FALSE;
+  if (reply_refused(status, reply)) return FALSE;
   current_buffer->file_name = status == TRUE ? reply : std::string();
   mark_mode_lines();
   current_buffer->modes &= ~MD_VIEW;
@@ -475,7 +523,9 @@ int change_file_name(int, int) {
 
 int show_files(int, int) {
   std::string reply;
-  if (read_reply("Directory to show: ", reply, 127) == ABORT) return ABORT;
+  int status = read_bounded_reply("Directory to show: ", reply, 126, "File name too long");
+  if (status == ABORT) return ABORT;
+  if (reply_refused(status, reply)) return FALSE;
   Buffer* list = find_buffer("File List", true, BF_INVISIBLE);
   if (!list || clear_buffer(list) != TRUE) {
     message("Can not display file list");

@@ -2,6 +2,10 @@
 // buffers.
 #pragma once
 
+#include <sys/types.h>
+
+#include <compare>
+#include <string>
 #include <string_view>
 
 // $newscreen: find-file shows a newly found buffer on a screen of its own,
@@ -19,8 +23,36 @@ extern int newscreen;
 // TRUE when the file was read (also after running out of memory); FALSE for
 // a new or unreadable file, an I/O error, a too long name ("File name too
 // long") or a refused discard; ABORT passed up from the question.
-// The lock argument is for file locking, which is not built yet.
+// With lock set the file is locked first (lock_file): when the user leaves
+// another editor's lock alone the buffer gets VIEW mode; when no lock can be
+// taken the reason is shown again after the read. A CRYPT buffer is read
+// through the cipher with its key (asked for when it has none); an aborted
+// key prompt returns its status with the buffer empty, named and in VIEW
+// mode.
 int read_in(std::string_view file_name, bool lock);
+
+struct Buffer;
+
+// Where a file name leads: the device and inode of the file or, for a file
+// that does not exist (yet), those of its directory and its last component,
+// so that ./new, new and $PWD/new are one file before it is first written.
+// Not known when neither exists; last is then the whole name, so that two
+// such identities are equal only for the same name.
+struct FileIdentity {
+  bool known = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string last;  // empty when the file itself exists
+  auto operator<=>(const FileIdentity&) const = default;
+};
+FileIdentity file_identity(std::string_view file_name);
+
+// The visible buffer that visits the file: the one with exactly that file
+// name, else one whose file name leads to the same file (same device and
+// inode; for a file that does not exist yet, the same directory and last
+// component), so that a, ./a, $PWD/a and a link to a are one file. nullptr
+// when none does.
+Buffer* find_visiting_buffer(std::string_view file_name);
 
 // Switches to the visible buffer that visits the file (the same name, or the
 // same file under another name: same device and inode) with "[Old buffer]";

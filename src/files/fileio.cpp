@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 
 #include "core/editor.h"
 #include "display/message.h"
+#include "files/crypt.h"
 #include "text/line.h"
 
 int ssave = TRUE;
@@ -181,6 +183,20 @@ bool put_bytes(const char* data, std::size_t size) {
   return true;
 }
 
+// The bytes enciphered on their way out; the caller's text is not changed.
+// The line end that follows is never enciphered.
+bool put_enciphered(std::string_view text) {
+  char scratch[256];
+  while (!text.empty()) {
+    std::size_t n = std::min(text.size(), sizeof scratch);
+    std::memcpy(scratch, text.data(), n);
+    crypt_text(scratch, n);
+    if (!put_bytes(scratch, n)) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
 int write_failed(int error) {
   message("Write I/O error: %s", std::strerror(error));
   return FILE_ERROR;
@@ -328,7 +344,7 @@ int file_get_line(int32_t& length) {
   }
   file_line_buffer[count] = '\0';
   length = static_cast<int32_t>(count);
-  // Deciphering of CRYPT buffers goes here (the cipher is not built yet).
+  if (crypt_active) crypt_text(file_line_buffer, static_cast<std::size_t>(count));
   return FILE_OK;
 }
 
@@ -407,13 +423,13 @@ const std::string& replacement_name() { return temp_name; }
 
 int file_put_line(std::string_view text, bool terminate) {
   if (current_fd < 0 || !writing) return write_failed(EBADF);
-  // Enciphering of CRYPT buffers goes here (the cipher is not built yet).
-  bool ok = put_bytes(text.data(), text.size());
+  bool ok = crypt_active ? put_enciphered(text) : put_bytes(text.data(), text.size());
   if (ok && terminate) ok = put_bytes(write_line_end.data(), write_line_end.size());
   return ok ? FILE_OK : write_failed(write_errno);
 }
 
 int file_close() {
+  release_spare_line_blocks();
   if (current_fd < 0) {
     release_line_buffer();
     return FILE_OK;
@@ -476,12 +492,26 @@ struct LineBlock {
 
 // Blocks by start address, so that a line's block is found from its address.
 std::map<std::uintptr_t, LineBlock*> blocks;
-LineBlock* filling = nullptr;  // the block new lines are carved from
+LineBlock* filling = nullptr;        // the block new lines are carved from
+LineBlock* last_released = nullptr;  // the block of the line released last
+
+// Emptied blocks kept for the next read: a file read over the text it
+// replaces (read-file, filter-buffer) then reuses that memory instead of
+// giving it back to the system and faulting it in again. They go when the
+// file is closed, so they never outlive the read that follows the emptying.
+constexpr std::size_t SPARE_BLOCKS_MAX = 512;  // 128 MB
+LineBlock* spare_blocks[SPARE_BLOCKS_MAX];
+std::size_t spare_count = 0;
 
 char* block_start(LineBlock* b) { return reinterpret_cast<char*>(b + 1); }
 
+void* block_memory() {
+  if (spare_count == 0) return reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
+  return spare_blocks[--spare_count];
+}
+
 LineBlock* new_block() {
-  void* memory = reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
+  void* memory = block_memory();
   if (!memory) return nullptr;
   auto* b = static_cast<LineBlock*>(memory);
   b->size = FILE_LINE_BLOCK;
@@ -494,6 +524,11 @@ LineBlock* new_block() {
 void free_block(LineBlock* b) {
   blocks.erase(reinterpret_cast<std::uintptr_t>(block_start(b)));
   if (filling == b) filling = nullptr;
+  if (last_released == b) last_released = nullptr;
+  if (spare_count < SPARE_BLOCKS_MAX) {
+    spare_blocks[spare_count++] = b;
+    return;
+  }
   reclaiming_free(b);
 }
 
@@ -524,16 +559,35 @@ Line* file_line_alloc(int32_t length) {
   return line;
 }
 
+namespace {
+
+bool in_block(LineBlock* b, std::uintptr_t address) {
+  auto start = reinterpret_cast<std::uintptr_t>(block_start(b));
+  return address >= start && address < start + b->size;
+}
+
+}  // namespace
+
 bool release_file_line(Line* line) {
   if (blocks.empty()) return false;
   auto address = reinterpret_cast<std::uintptr_t>(line);
-  auto it = blocks.upper_bound(address);
-  if (it == blocks.begin()) return false;
-  --it;
-  LineBlock* b = it->second;
-  if (address >= it->first + b->size) return false;
+  // Lines mostly go in the order they were read: the block of the last one
+  // is the likely one.
+  LineBlock* b = last_released && in_block(last_released, address) ? last_released : nullptr;
+  if (!b) {
+    auto it = blocks.upper_bound(address);
+    if (it == blocks.begin()) return false;
+    --it;
+    if (!in_block(it->second, address)) return false;
+    b = it->second;
+  }
+  last_released = b;
   if (--b->live == 0) free_block(b);
   return true;
+}
+
+void release_spare_line_blocks() {
+  while (spare_count > 0) reclaiming_free(spare_blocks[--spare_count]);
 }
 
 std::size_t file_line_blocks_in_use() {

@@ -122,6 +122,9 @@ Line* file_line_alloc(int32_t length);
 bool release_file_line(Line* line);
 // Blocks holding at least one line (for tests).
 std::size_t file_line_blocks_in_use();
+// Emptied blocks are kept (up to 128 MB) for the lines of the next read;
+// file_close gives back those that are left.
+void release_spare_line_blocks();
 
 // ---- fault injection ----------------------------------------------------------
 

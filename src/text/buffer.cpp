@@ -366,12 +366,17 @@ int apply_mode_change(std::string_view answer, bool global, bool add) {
   return FALSE;
 }
 
-int rename_current_buffer(std::string_view name) {
-  name = name.substr(0, BUFFER_NAME_MAX);
+int rename_current_buffer(std::string_view name_view) {
+  if (name_view.size() > BUFFER_NAME_MAX) {
+    message("Buffer name too long");
+    return FALSE;
+  }
+  // A copy first: the name may be a view of the buffer's own name.
+  std::string name(name_view);
   if (name.empty()) return FALSE;
   for (const Buffer* b = buffer_list; b; b = b->chain)
     if (b != current_buffer && b->buffer_name == name) return FALSE;
-  current_buffer->buffer_name = std::string(name);
+  current_buffer->buffer_name = std::move(name);
   mark_mode_lines();
   erase_message();
   return TRUE;

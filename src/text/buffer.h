@@ -126,10 +126,11 @@ void destroy_buffer(Buffer* b);
 // mode!" and FALSE; otherwise erases the message line and returns TRUE.
 int apply_mode_change(std::string_view answer, bool global, bool add);
 
-// The core of name-buffer: renames the current buffer to name (cut to
-// BUFFER_NAME_MAX characters) and marks the mode lines. FALSE, with nothing
-// changed and no message, when another buffer already has that name (the
-// prompting command then asks again). The buffer keeps its list position.
+// The core of name-buffer: renames the current buffer to name and marks the
+// mode lines. FALSE, with nothing changed and no message, when another
+// buffer already has that name (the prompting command then asks again);
+// "Buffer name too long" and FALSE for a name longer than BUFFER_NAME_MAX,
+// which is never cut. The buffer keeps its list position.
 int rename_current_buffer(std::string_view name);
 
 // Commands.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int NAME_SIZE = 129;  // replies of at most 128 characters
 constexpr int MODE_SIZE = 128;  // replies of at most 127 characters
 
 // The buffer that select-buffer and its relatives offer when the user just
@@ -40,9 +39,10 @@ int change_mode(bool global, bool add) {
   return apply_mode_change(answer, global, add);
 }
 
-// Reads a screen name with the plain prompt; the status when not TRUE.
+// Reads a screen name with the plain prompt; the status when not TRUE. A
+// name too long is refused, never cut.
 int ask_screen_name(std::string_view prompt, std::string& name) {
-  return read_reply(prompt, name, NAME_SIZE);
+  return read_bounded_reply(prompt, name, SCREEN_NAME_MAX, "Screen name too long");
 }
 
 }  // namespace
@@ -68,7 +68,8 @@ int delete_buffer(int, int) {
 int name_buffer(int, int) {
   for (;;) {
     std::string name;
-    if (read_reply("Change buffer name to: ", name, NAME_SIZE) != TRUE) return FALSE;
+    if (read_bounded_reply("Change buffer name to: ", name, BUFFER_NAME_MAX, "Buffer name too long") != TRUE)
+      return FALSE;
     if (rename_current_buffer(name) == TRUE) break;
   }
   erase_message();

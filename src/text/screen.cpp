@@ -16,7 +16,6 @@ Screen* screen_list = nullptr;
 
 namespace {
 
-constexpr std::size_t SCREEN_NAME_MAX = 128;
 constexpr std::size_t LIST_NAME_COLUMNS = 15;
 constexpr std::size_t LIST_LINE_MAX = 78;
 
@@ -196,8 +195,20 @@ int build_screen_list() {
   return TRUE;
 }
 
-int find_screen_named(std::string_view name) {
-  name = name.substr(0, SCREEN_NAME_MAX);
+namespace {
+
+// Screen names are refused, never cut, when too long.
+bool screen_name_too_long(std::string_view name) {
+  if (name.size() <= SCREEN_NAME_MAX) return false;
+  message("Screen name too long");
+  return true;
+}
+
+}  // namespace
+
+int find_screen_named(std::string_view name_view) {
+  if (screen_name_too_long(name_view)) return FALSE;
+  const std::string name(name_view);
   Screen* s = find_screen_by_name(name);
   if (!s) {
     current_buffer->dot_line = current_window->dot_line;
@@ -209,7 +220,8 @@ int find_screen_named(std::string_view name) {
 }
 
 int delete_screen_named(std::string_view name) {
-  Screen* s = find_screen_by_name(name.substr(0, SCREEN_NAME_MAX));
+  if (screen_name_too_long(name)) return FALSE;
+  Screen* s = find_screen_by_name(name);
   if (!s) {
     message("[No such screen]");
     return FALSE;
@@ -225,13 +237,15 @@ int delete_screen_named(std::string_view name) {
   return TRUE;
 }
 
-int rename_current_screen(std::string_view name) {
-  name = name.substr(0, SCREEN_NAME_MAX);
+int rename_current_screen(std::string_view name_view) {
+  if (screen_name_too_long(name_view)) return FALSE;
+  // A copy first: the name may be a view of a screen's own name.
+  std::string name(name_view);
   if (find_screen_by_name(name)) {
     message("[Screen name already in use]");
     return FALSE;
   }
-  screen_list->screen_name = std::string(name);
+  screen_list->screen_name = std::move(name);
   return TRUE;
 }
 

@@ -19,6 +19,9 @@ struct Screen {
   int cols = 0;
 };
 
+// Longest screen name; a longer one is refused ("Screen name too long").
+inline constexpr std::size_t SCREEN_NAME_MAX = 128;
+
 // First screen = the current screen.
 extern Screen* screen_list;
 
@@ -44,7 +47,8 @@ int build_screen_list();
 // The core of find-screen with the name already read: the screen of that
 // name, or a new one showing the current buffer (which first takes the
 // current window's dot), is selected with announcement. FALSE without a
-// message when the new screen cannot be allocated.
+// message when the new screen cannot be allocated. Each of these three
+// refuses a name longer than SCREEN_NAME_MAX with "Screen name too long".
 int find_screen_named(std::string_view name);
 // The core of delete-screen: "[No such screen]" or "%Can't delete current
 // screen" and FALSE; otherwise the screen and its windows are freed (each

@@ -12,9 +12,12 @@
 //
 // Input layout:
 //   byte 0   terminal rows (4 + b % 97), byte 1 columns (3 + b % 254)
-//   byte 2   options: 1 file commands may take names (only while writes are
-//            fenced into the scratch directory), 2 files in VIEW mode,
-//            4 pop-up lists ($popflag), 8 safe saving off ($ssave)
+//   byte 2   options: 1 not restricted: file commands may take names and
+//            shell commands run (only while writes are fenced in, see
+//            fence_writes; the shell itself is a stand-in that runs
+//            nothing), 2 files in VIEW mode (-v), 4 pop-up lists
+//            ($popflag), 8 safe saving off ($ssave), 16 files in CRYPT
+//            mode with a key (-k)
 //   then     the keys: every byte is what the terminal delivers, except
 //            0xFF, which starts a two-byte event: 0xFF 0xFF is the byte
 //            0xFF; 0xFF r c with r >= 0x80 resizes the terminal to
@@ -27,6 +30,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -44,6 +48,7 @@
 #include "display/terminal.h"
 #include "editor_state.h"
 #include "files/fileio.h"
+#include "files/shell.h"
 #include "fuzz_support.h"
 #include "key_script.h"
 #include "text/buffer.h"
@@ -68,6 +73,7 @@ constexpr int OPTION_NAMES = 1;
 constexpr int OPTION_VIEW = 2;
 constexpr int OPTION_POPUPS = 4;
 constexpr int OPTION_NO_SSAVE = 8;
+constexpr int OPTION_CRYPT = 16;
 
 struct Resize {
   std::size_t before_key;
@@ -108,6 +114,12 @@ void before_read(std::size_t reads) {
   if (script->unread() == 0 && ++reads_past_end > READS_AFTER_END)
     report_finding("the editor kept reading keys after the script ended and the abort key came");
 }
+
+// The command interpreter is never started: shell commands, filters and
+// pipes see a command that succeeds with no output, or fails when its text
+// says "fail". Raw mode is not touched either.
+int no_shell(const char* command) { return std::strstr(command, "fail") ? 256 : 0; }
+int raw_mode_kept() { return 0; }
 
 // Past the end of the script: the run is over, and the abort key (whatever
 // key it is now) ends whatever still waits for a key.
@@ -309,7 +321,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string started_in = std::filesystem::current_path().string();
   if (chdir(scratch_dir().c_str()) != 0) report_finding("cannot enter the scratch directory");
   std::vector<std::string> files = make_files();
+  // Work files of shell commands go to the scratch directory too; the
+  // fuzzer's own temporary files stay where it started.
+  std::string fuzzer_tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+  setenv("TMPDIR", scratch_dir().c_str(), 1);
   restore_settings();
+  shell_calls.system = no_shell;
+  shell_calls.set_raw_mode = raw_mode_kept;
   restricted_mode = (writes_fenced && (options & OPTION_NAMES)) ? FALSE : TRUE;
   ssave = (options & OPTION_NO_SSAVE) ? FALSE : TRUE;
 
@@ -331,6 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (start_display() == TRUE) {
     std::vector<std::string> args = {"tavik"};
     if (options & OPTION_VIEW) args.push_back("-v");
+    if (options & OPTION_CRYPT) args.push_back("-kfuzz key");
     args.insert(args.end(), files.begin(), files.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -343,6 +362,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   script = nullptr;
   state.tear_down();
+  shell_calls = real_shell_calls;
+  if (fuzzer_tmpdir.empty())
+    unsetenv("TMPDIR");
+  else
+    setenv("TMPDIR", fuzzer_tmpdir.c_str(), 1);
   if (chdir(started_in.c_str()) != 0) report_finding("cannot go back to " + started_in);
   return 0;
 }

@@ -8,7 +8,10 @@
 // input byte for byte whenever the file's line ends are all of one kind
 // (LF, CR LF or CR, the last line with or without one). A file that mixes
 // them is saved with LF after every line, its text otherwise unchanged, and
-// the target checks exactly that. Reads and writes go through the file
+// the target checks exactly that. In a CRYPT buffer the text read is
+// deciphered (every byte outside 32..126 as it was, every line as long as
+// in the file) and saving enciphers it again into the same bytes. Reads
+// and writes go through the file
 // layer's system-call table in pieces of the size the input asks for, so
 // line ends fall on every boundary of the layer's buffers; a long first
 // line takes every line length through the growth of the line buffer.
@@ -20,6 +23,7 @@
 //   byte 2   bits 0-6: the first line starts with that many times 1031
 //            bytes "x"; bit 7: safe saving off ($ssave), so the file is
 //            written in place
+//   byte 3   bit 0: the buffer is in CRYPT mode with a key
 //   then     the file's bytes
 #include <unistd.h>
 
@@ -33,6 +37,7 @@
 
 #include "display/message.h"
 #include "editor_state.h"
+#include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/fileio.h"
 #include "fuzz_support.h"
@@ -126,13 +131,23 @@ std::string shown(std::string_view bytes) {
   return out;
 }
 
-void expect_lines(const Buffer* b, const ModelFile& m, const std::string& how) {
+// Deciphered text keeps every byte outside the cipher's range 32..126.
+bool same_outside_cipher_range(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    bool printable = a[i] >= 32 && a[i] <= 126;
+    if (printable != (b[i] >= 32 && b[i] <= 126) || (!printable && a[i] != b[i])) return false;
+  }
+  return true;
+}
+
+void expect_lines(const Buffer* b, const ModelFile& m, bool deciphered, const std::string& how) {
   std::size_t i = 0;
   for (const Line* l = b->header->fwd; l != b->header; l = l->fwd, ++i) {
     if (i >= m.lines.size())
       report_finding(how + " made more lines than the file has (" + std::to_string(m.lines.size()) +
                      ")");
-    if (l->view() != m.lines[i])
+    if (deciphered ? !same_outside_cipher_range(l->view(), m.lines[i]) : l->view() != m.lines[i])
       report_finding(how + ": line " + std::to_string(i + 1) + " is \"" + shown(l->view()) +
                      "\", the file has \"" + shown(m.lines[i]) + "\"");
   }
@@ -162,9 +177,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
+  if (size < 4) return 0;
   std::string bytes(static_cast<std::size_t>(data[2] & 0x7F) * STRETCH_STEP, 'x');
-  bytes.append(reinterpret_cast<const char*>(data) + 3, size - 3);
+  bytes.append(reinterpret_cast<const char*>(data) + 4, size - 4);
+  const bool crypt = data[3] & 1;
   std::size_t smallest_piece = bytes.size() / MOST_PIECES;
   read_piece = data[0] ? std::max<std::size_t>(data[0], smallest_piece) : 0;
   write_piece = data[1] ? std::max<std::size_t>(data[1], smallest_piece) : 0;
@@ -182,6 +198,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   EditorState state;
   if (!state.set_up(24, 80)) report_finding("the start-up state could not be built");
   KeyScript keys({}, no_keys);
+  if (crypt) {
+    current_buffer->modes |= MD_CRYPT;
+    current_buffer->crypt_key = encipher_key("fuzz key");
+  }
   file_calls.read = read_in_pieces;
   file_calls.write = write_in_pieces;
   file_calls.fsync = no_sync;
@@ -189,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (read_in(name, false) != TRUE) report_finding("read_in failed: " + last_message);
   if (current_buffer->buffer_flags & (BF_TRUNCATED | BF_CHANGED))
     report_finding("read_in left the buffer truncated or changed: " + last_message);
-  expect_lines(current_buffer, model, "read_in");
+  expect_lines(current_buffer, model, crypt, "read_in");
 
   const std::string want = expected_save(bytes, model);
   if (write_out(name, "w") != TRUE) report_finding("saving failed: " + last_message);
@@ -202,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (!other || switch_to_buffer(other) != TRUE) report_finding("no buffer to insert into");
   write_scratch_file(name, bytes);
   if (insert_file_text(name) != TRUE) report_finding("insert_file_text failed: " + last_message);
-  expect_lines(other, model, "insert_file_text");
+  expect_lines(other, model, false, "insert_file_text");
 
   file_calls = real_file_calls;
   state.tear_down();

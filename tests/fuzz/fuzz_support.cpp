@@ -90,6 +90,8 @@ std::string read_whole_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+#if defined(LANDLOCK_CREATE_RULESET_VERSION) && defined(SYS_landlock_create_ruleset)
+
 namespace {
 
 // The directories the fuzzer writes to, by its command line.
@@ -116,58 +118,69 @@ std::vector<std::string> fuzzer_directories(int argc, char** argv) {
   return dirs;
 }
 
+// The rights that create, change or remove files, as far as this kernel's
+// Landlock (version abi) knows them; file_only: those that apply to a file
+// itself rather than to a directory's entries.
+__u64 write_rights(long abi, bool file_only) {
+  __u64 rights = LANDLOCK_ACCESS_FS_WRITE_FILE;
+#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
+  if (abi >= 3) rights |= LANDLOCK_ACCESS_FS_TRUNCATE;
+#endif
+  if (file_only) return rights;
+  rights |= LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+            LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR |
+            LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+            LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+            LANDLOCK_ACCESS_FS_MAKE_SYM;
+#ifdef LANDLOCK_ACCESS_FS_REFER
+  if (abi >= 2) rights |= LANDLOCK_ACCESS_FS_REFER;
+#endif
+  return rights;
+}
+
+// Allows rights beneath path (or on it, for a file). A path that does not
+// exist needs no rule; false only when the kernel refuses the rule.
+bool allow(int fence, const std::string& path, __u64 rights) {
+  int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return true;
+  landlock_path_beneath_attr beneath{};
+  beneath.allowed_access = rights;
+  beneath.parent_fd = fd;
+  bool added = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
+  ::close(fd);
+  return added;
+}
+
+bool try_fence(int argc, char** argv) {
+  long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+  if (abi < 1) return false;
+  landlock_ruleset_attr ruleset{};
+  ruleset.handled_access_fs = write_rights(abi, false);
+  int fence = static_cast<int>(syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+  if (fence < 0) return false;
+  bool up = true;
+  for (const std::string& dir : fuzzer_directories(argc, argv))
+    up = up && allow(fence, dir, write_rights(abi, false));
+  // The fuzzer's child processes, which inherit the fence, write their
+  // output to /dev/null and open a pseudo-terminal of their own.
+  for (const char* device : {"/dev/null", "/dev/ptmx", "/dev/pts"})
+    up = up && allow(fence, device, write_rights(abi, true));
+  up = up && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+       syscall(SYS_landlock_restrict_self, fence, 0) == 0;
+  ::close(fence);
+  return up;
+}
+
 }  // namespace
 
+#else
+namespace {
+bool try_fence(int, char**) { return false; }
+}  // namespace
+#endif
+
 bool fence_writes(int argc, char** argv) {
-#if defined(LANDLOCK_CREATE_RULESET_VERSION) && defined(SYS_landlock_create_ruleset)
-  long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
-  if (abi >= 1) {
-    __u64 writes = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
-                   LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
-                   LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
-                   LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO |
-                   LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
-#ifdef LANDLOCK_ACCESS_FS_REFER
-    if (abi >= 2) writes |= LANDLOCK_ACCESS_FS_REFER;
-#endif
-#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
-    if (abi >= 3) writes |= LANDLOCK_ACCESS_FS_TRUNCATE;
-#endif
-    landlock_ruleset_attr ruleset{};
-    ruleset.handled_access_fs = writes;
-    int fence = static_cast<int>(
-        syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
-    bool up = fence >= 0;
-    for (const std::string& dir : fuzzer_directories(argc, argv)) {
-      int fd = up ? ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1;
-      if (fd < 0) continue;  // a directory still to be made cannot be written to
-      landlock_path_beneath_attr beneath{};
-      beneath.allowed_access = writes;
-      beneath.parent_fd = fd;
-      up = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
-      ::close(fd);
-    }
-    // The fuzzer's child processes, which inherit the fence, write their
-    // output to /dev/null and open a pseudo-terminal of their own.
-    __u64 device_writes = LANDLOCK_ACCESS_FS_WRITE_FILE;
-#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
-    if (abi >= 3) device_writes |= LANDLOCK_ACCESS_FS_TRUNCATE;
-#endif
-    for (const char* device : {"/dev/null", "/dev/ptmx", "/dev/pts"}) {
-      int fd = up ? ::open(device, O_PATH | O_CLOEXEC) : -1;
-      if (fd < 0) continue;
-      landlock_path_beneath_attr beneath{};
-      beneath.allowed_access = device_writes;
-      beneath.parent_fd = fd;
-      up = syscall(SYS_landlock_add_rule, fence, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0;
-      ::close(fd);
-    }
-    up = up && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(SYS_landlock_restrict_self, fence, 0) == 0;
-    if (fence >= 0) ::close(fence);
-    if (up) return true;
-  }
-#endif
+  if (try_fence(argc, argv)) return true;
   std::fprintf(stderr,
                "fuzz: this kernel cannot fence writes (Landlock); commands that take a file "
                "name stay refused\n");

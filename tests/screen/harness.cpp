@@ -39,6 +39,10 @@ namespace {
 // Keep the raw output for a scan for sanitizer reports, up to this size.
 constexpr size_t OUTPUT_KEPT = 4 << 20;
 
+// Every test runs in HOME_PART under a new directory made from this.
+constexpr std::string_view ROOT_TEMPLATE = "/tmp/tavik-screen-XXXXXX";
+constexpr std::string_view HOME_PART = "/home";
+
 // Function-key letters of the key notation and the terminal capabilities
 // (terminfo names) that send them, in order of preference.
 struct FunctionKey {
@@ -179,18 +183,26 @@ bool wait_for_editor(Session& s, Millis timeout) {
   return s.wait_row(s.rows() - 2, " Tarnwright", timeout);
 }
 
+std::size_t dir_length() { return std::string_view(ROOT_TEMPLATE).size() + std::string_view(HOME_PART).size(); }
+
 Session::Session(Options options) : term_(options.term), rows_(options.rows), cols_(options.cols) {
-  char root_template[] = "/tmp/tavik-screen-XXXXXX";
-  if (!mkdtemp(root_template)) throw std::runtime_error("mkdtemp failed");
+  std::string root_template(ROOT_TEMPLATE);
+  if (!mkdtemp(root_template.data())) throw std::runtime_error("mkdtemp failed");
   root_ = root_template;
-  dir_ = root_ + "/home";
+  dir_ = root_ + std::string(HOME_PART);
   logs_ = root_ + "/logs";
   fs::create_directory(dir_);
   fs::create_directory(logs_);
   for (const auto& [name, content] : options.files) {
-    std::ofstream file(dir_ + "/" + name, std::ios::binary);
+    fs::path path = fs::path(dir_) / name;
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary);
     file << content;
+    if (!file) throw std::runtime_error("cannot write test file " + path.string());
   }
+  for (std::string& arg : options.args)
+    for (std::size_t at = arg.find(DIR_TOKEN); at != std::string::npos; at = arg.find(DIR_TOKEN, at + dir_.size()))
+      arg.replace(at, DIR_TOKEN.size(), dir_);
 
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows_);
@@ -237,6 +249,11 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
   env_text.push_back("TERM=" + term_);
   env_text.push_back("ASAN_OPTIONS=" + asan);
   env_text.push_back("UBSAN_OPTIONS=" + ubsan);
+  for (const std::string& change : options.env) {
+    std::string name = change.substr(0, change.find('='));
+    std::erase_if(env_text, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+    if (change.find('=') != std::string::npos) env_text.push_back(change);
+  }
 
   std::vector<char*> argv, envp;
   for (auto& s : argv_text) argv.push_back(s.data());

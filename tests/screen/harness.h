@@ -24,16 +24,31 @@ using Millis = std::chrono::milliseconds;
 // Default time-out of every wait; generous, since sanitizer builds are slow.
 inline constexpr Millis WAIT = 5000ms;
 
+// Stands for the test's directory (an absolute path, see dir_length) in
+// the arguments of Options: "{dir}/a b/notes" names a file by its absolute
+// path, as programs that start an editor do.
+inline constexpr std::string_view DIR_TOKEN = "{dir}";
+
+// Length of every test's directory (Session::dir), known before start so
+// that a test can make absolute names of an exact length.
+std::size_t dir_length();
+
 struct Options {
   int rows = 24;
   int cols = 80;
   std::string term = "xterm";
-  // Arguments after the program name.
+  // Arguments after the program name; DIR_TOKEN in them is replaced by the
+  // test's directory.
   std::vector<std::string> args;
   // Files written into the test's directory before start: {name, content}.
+  // A name may be a path relative to that directory; its directories are
+  // made as needed.
   std::vector<std::pair<std::string, std::string>> files;
   // The program to run; empty means the editor (TAVIK_BINARY).
   std::string program;
+  // Changes to the environment, in order: "NAME=value" sets (or replaces)
+  // a variable, a bare "NAME" removes it.
+  std::vector<std::string> env;
 };
 
 struct Cursor {
@@ -138,6 +153,10 @@ class Session {
   // Terminal modes before start and after exit (stty -g form).
   const std::string& modes_before() const { return modes_before_; }
   const std::string& modes_after() const { return modes_after_; }
+  // The terminal's modes as they are now, while the program runs.
+  std::string modes_now() const { return stty_string(slave_); }
+  // The program's process id.
+  int pid() const { return pid_; }
 
   // The test's directory (HOME and current directory of the program).
   const std::string& dir() const { return dir_; }

@@ -55,7 +55,7 @@ TEST_P(Lists, ListBuffersShowsFlagsAndSize) {
   EXPECT_EQ(s.row_trimmed(2), NO_GLOBAL_MODES);
   // The start-up buffer main went when the file was read; the system
   // buffers are invisible.
-  EXPECT_EQ(s.row_trimmed(4), DASHES) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(4, DASHES)) << s.dump();
 
   // The key that ends the listing is typed text.
   s.type("x");
@@ -78,7 +78,7 @@ TEST_P(Lists, ListBuffersWithArgumentShowsInvisibleBuffers) {
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("^X^B");
   ASSERT_TRUE(s.wait_row_is(3, buffer_line("@", 0, "main", ""))) << s.dump();
-  EXPECT_EQ(s.row_trimmed(4), DASHES) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(4, DASHES)) << s.dump();
   s.type(" ");
   ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line({}, 80))) << s.dump();
 

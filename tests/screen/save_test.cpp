@@ -24,9 +24,12 @@ namespace fs = std::filesystem;
 // Waits long enough for a 10 MB file to be read, drawn and written.
 constexpr Millis BIG_WAIT = 120000ms;
 
+// The files of the directory; the lock directory of the files being edited
+// ("_xlk") is not counted.
 std::set<std::string> names_in(const std::string& dir) {
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "_xlk") names.insert(e.path().filename().string());
   return names;
 }
 

@@ -3,6 +3,7 @@
 #include "steps.h"
 
 #include <fstream>
+#include <stdexcept>
 
 namespace screen {
 
@@ -21,6 +22,61 @@ Options with_file(const std::string& term, const std::string& content, const std
 
 bool shows_text_file(Session& s, Millis wait) {
   return wait_for_editor(s, wait) && s.wait_row(MODE_ROW, " text ", wait);
+}
+
+std::string FilePath::argument() const { return absolute ? std::string(DIR_TOKEN) + "/" + relative : relative; }
+
+std::string FilePath::name_in(const Session& s) const { return absolute ? s.dir() + "/" + relative : relative; }
+
+std::size_t FilePath::length() const { return absolute ? dir_length() + 1 + relative.size() : relative.size(); }
+
+std::string FilePath::last_component() const { return relative.substr(relative.rfind('/') + 1); }
+
+namespace {
+
+// A directory level of realistic names: a blank and a two-byte letter.
+constexpr std::string_view DIRECTORY = "Übungen 2024/";
+// A file name at least this long takes the blank and the UTF-8 letter too.
+constexpr std::string_view FILE_NAME = "my café notes-abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t SHORTEST_FILE_PART = 12;
+
+// The first n bytes of FILE_NAME, never ending in a blank or inside the
+// two-byte letter (either would make a name no user types).
+std::string file_part(std::size_t n) {
+  std::string name(FILE_NAME.substr(0, n));
+  if (n > FILE_NAME.size()) name.append(n - FILE_NAME.size(), 'z');
+  unsigned char last = static_cast<unsigned char>(name.back());
+  if (last == ' ' || last >= 0xC0) name.back() = 'x';
+  return name;
+}
+
+}  // namespace
+
+FilePath realistic_path(std::size_t length, bool absolute) {
+  FilePath path;
+  path.absolute = absolute;
+  std::size_t prefix = absolute ? dir_length() + 1 : 0;
+  if (length <= prefix) throw std::invalid_argument("no absolute name is that short here");
+  std::size_t body = length - prefix;
+  while (body - path.relative.size() >= DIRECTORY.size() + SHORTEST_FILE_PART) path.relative += DIRECTORY;
+  path.relative += file_part(body - path.relative.size());
+  return path;
+}
+
+Options with_file(const std::string& term, const std::string& content, const FilePath& path) {
+  Options o = on_term(term);
+  o.files = {{path.relative, content}};
+  o.args = {path.argument()};
+  return o;
+}
+
+std::string typed_name(const std::string& name) {
+  std::string keys;
+  for (char c : name) {
+    if (c == ' ') keys += '\x11';
+    keys += c;
+  }
+  return keys;
 }
 
 std::string numbered_lines(int count) {
@@ -82,10 +138,14 @@ std::string difference(const std::string& got, const std::string& want) {
 }
 
 ::testing::AssertionResult saved_as(Session& s, const std::string& want, Millis wait) {
+  return saved_as(s, FilePath{"text"}, want, wait);
+}
+
+::testing::AssertionResult saved_as(Session& s, const FilePath& path, const std::string& want, Millis wait) {
   s.keys("^X^S");
   if (!s.wait_for([&] { return s.message().rfind("[Wrote ", 0) == 0; }, wait))
     return ::testing::AssertionFailure() << "no \"[Wrote\" message\n" << s.dump();
-  std::string got = s.read_file("text");
+  std::string got = s.read_file(path.relative);
   if (got != want) return ::testing::AssertionFailure() << "saved file differs: " << difference(got, want);
   return ::testing::AssertionSuccess();
 }

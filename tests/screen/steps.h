@@ -38,6 +38,39 @@ Options with_file(const std::string& term, const std::string& content, const std
 // false when the mode line does not show " text " within `wait`.
 bool shows_text_file(Session& s, Millis wait = WAIT);
 
+// Where a test's file lives: `relative` to the test's directory, named (on
+// the command line and at prompts) as it stands or, when `absolute`, by the
+// test's directory, "/" and it. Short names in the current directory hide
+// faults that real names show: use realistic_path.
+struct FilePath {
+  std::string relative;
+  bool absolute = false;
+  // The name on the command line (DIR_TOKEN standing for the directory).
+  std::string argument() const;
+  // The name as the editor is given it in session s.
+  std::string name_in(const Session& s) const;
+  // Bytes of that name, known before start.
+  std::size_t length() const;
+  // Its last component: the buffer name the editor makes of it.
+  std::string last_component() const;
+};
+
+// A realistic file name of exactly `length` bytes as given (the test's
+// directory included when absolute): nested directories, blanks and UTF-8
+// in the names where there is room (every component short of the system's
+// limit), down to a single letter for length 1. Throws std::invalid_argument
+// for an absolute length shorter than the test's directory allows.
+FilePath realistic_path(std::size_t length, bool absolute);
+
+// The editor on `term` given one file by a realistic path: its directories
+// are made, it holds `content` and it is the only argument.
+Options with_file(const std::string& term, const std::string& content, const FilePath& path);
+
+// The keys that type name at a prompt: every blank quoted (CTRL-Q), since a
+// bare blank completes a file name; the line prompts take a quoted blank as
+// a blank too.
+std::string typed_name(const std::string& name);
+
 // A fixture for tests run once on every terminal type in TERMS; options()
 // starts the editor on that type with no file.
 class EveryTerm : public ::testing::TestWithParam<std::string> {
@@ -94,6 +127,8 @@ struct CursorStep {
 // and compares the file "text" with `want` byte for byte. A buffer that
 // has not changed is not written and gives no such message: this fails.
 ::testing::AssertionResult saved_as(Session& s, const std::string& want, Millis wait = WAIT);
+// The same for the file at `path`.
+::testing::AssertionResult saved_as(Session& s, const FilePath& path, const std::string& want, Millis wait = WAIT);
 
 // ---- tables of cases ------------------------------------------------------------------
 

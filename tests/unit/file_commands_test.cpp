@@ -101,9 +101,12 @@ class FileCommandsTest : public CommandFixture {
     write_bytes(path(name), bytes);
     return path(name);
   }
+  // The files of the directory; the lock directory of the files being
+  // edited ("_xlk") is not counted.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "_xlk") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -162,23 +165,6 @@ TEST_F(FileCommandsTest, ReadInOfMissingFileLeavesEmptyBufferWithTheName) {
   EXPECT_EQ(main_buffer->file_name, path("missing"));
 }
 
-// Switching to a buffer not read yet hands read_in a view of the buffer's
-// own file name, which read_in assigns again: a name too long for the
-// short-string buffer was freed under it and the file came up as new.
-TEST_F(FileCommandsTest, BufferNotReadYetReadsItsOwnLongFileName) {
-  for (std::size_t length : {1u, 15u, 16u, 100u}) {
-    SCOPED_TRACE(length);
-    const std::string file = make_file(std::string(length, 'n') + " x.txt", "its text\n");
-    Buffer* b = find_buffer("later " + std::to_string(length), true, 0);
-    ASSERT_NE(b, nullptr);
-    b->file_name = file;
-    b->active = false;
-    ASSERT_EQ(switch_to_buffer(b), TRUE);
-    EXPECT_EQ(lines_of(b), std::vector<std::string>{"its text"});
-    EXPECT_EQ(b->file_name, file);
-  }
-}
-
 TEST_F(FileCommandsTest, ReadInAsksBeforeDiscardingChanges) {
   load({"precious"});
   main_buffer->buffer_flags |= BF_CHANGED;
@@ -200,6 +186,104 @@ TEST_F(FileCommandsTest, FileNamesLongerThanTheLimitAreRefused) {
     EXPECT_EQ(change_file_name(FALSE, 1), FALSE);
     EXPECT_EQ(main_buffer->file_name, "kept");
   }
+}
+
+// Through the prompts: a 256-character answer is refused whole, never cut
+// to 255 characters (a different file) and acted on.
+TEST_F(FileCommandsTest, FileCommandsRefuseAnAnswerTooLongTypedAtThePrompt) {
+  const std::string too_long = (dir_ / std::string(FILE_NAME_MAX, 'x')).string().substr(0, FILE_NAME_MAX + 1);
+  const std::string cut = too_long.substr(0, FILE_NAME_MAX);
+  write_bytes(too_long, "a file of that name exists\n");
+  struct Command {
+    const char* name;
+    int (*run)(int, int);
+  };
+  const std::vector<Command> commands = {
+      {"read-file", read_file},     {"insert-file", insert_file}, {"find-file", find_file},
+      {"view-file", view_file},     {"write-file", write_file},   {"append-file", append_file},
+      {"change-file-name", change_file_name},
+  };
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.name);
+    main_buffer->file_name = "kept";
+    ScriptedKeys keys;
+    keys.add(too_long + "\r");
+    EXPECT_EQ(c.run(FALSE, 1), FALSE);
+    EXPECT_EQ(last_message, "File name too long");
+    EXPECT_EQ(keys.unread(), 0u);
+    EXPECT_EQ(current_buffer, main_buffer);
+    EXPECT_EQ(main_buffer->file_name, "kept");
+    EXPECT_FALSE(fs::exists(cut)) << "the cut name was acted on";
+  }
+}
+
+// The buffer-name question of find-file refuses a name too long.
+TEST_F(FileCommandsTest, BufferNameAnswerTooLongIsRefused) {
+  ASSERT_NE(find_buffer("notes", true, 0), nullptr);
+  ScriptedKeys keys;
+  keys.add(std::string(BUFFER_NAME_MAX, 'b') + "\r");
+  EXPECT_EQ(find_file_buffer(make_file("notes", "x\n"), true), FALSE);
+  EXPECT_EQ(last_message, "Buffer name too long");
+  EXPECT_EQ(current_buffer, main_buffer);
+}
+
+// A buffer named on the command line reads its file when first entered:
+// switch_to_buffer hands read_in the buffer's own file name, which read_in
+// assigns again. Names of 16 characters and more live outside the string
+// record, where that assignment used to free the text still being read.
+TEST_F(FileCommandsTest, FirstEntryReadsTheFileUnderItsOwnName) {
+  const fs::path saved_cwd = fs::current_path();
+  fs::current_path(dir_);
+  struct Case {
+    std::string name;
+  };
+  const std::vector<Case> cases = {
+      {"a"},
+      {std::string(15, 'f')},
+      {std::string(16, 'g')},
+      {"nested dir/Ölfeld notes.txt"},
+      {path("nested dir/Ölfeld notes.txt")},
+      {(dir_ / std::string(200, 'h')).string().substr(0, FILE_NAME_MAX)},
+  };
+  fs::create_directory(dir_ / "nested dir");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.name.size(), FILE_NAME_MAX);
+    write_bytes(c.name, "first\nsecond\n");
+    Buffer* b = find_buffer("file " + std::to_string(&c - cases.data()), true, 0);
+    b->file_name = c.name;
+    b->active = false;
+    ASSERT_EQ(switch_to_buffer(b), TRUE);
+    EXPECT_EQ(last_message, "[Read 2 lines]");
+    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(b->file_name, c.name);
+    // Saving writes the same file back, under the same name.
+    current_window->dot_line = b->header->fwd;
+    ASSERT_EQ(insert_text("1 "), TRUE);
+    ASSERT_EQ(save_file(FALSE, 1), TRUE);
+    EXPECT_EQ(contents(c.name), "1 first\nsecond\n");
+  }
+  fs::current_path(saved_cwd);
+}
+
+// read-file of the buffer's own file name (its default answer).
+TEST_F(FileCommandsTest, ReadInOfTheBuffersOwnFileName) {
+  const std::string file = make_file(std::string(120, 'r'), "text\n");
+  main_buffer->file_name = file;
+  EXPECT_EQ(read_in(main_buffer->file_name, true), TRUE);
+  EXPECT_EQ(text(), std::vector<std::string>{"text"});
+  EXPECT_EQ(main_buffer->file_name, file);
+}
+
+// The same file not yet on disk is still one file under every spelling.
+TEST_F(FileCommandsTest, VisitingBufferOfAFileNotYetWritten) {
+  fs::create_directory(dir_ / "sub");
+  const std::string file = path("sub/new.txt");
+  main_buffer->file_name = file;
+  for (std::string other : {file, path("sub/./new.txt"), path("sub/../sub/new.txt")})
+    EXPECT_EQ(find_visiting_buffer(other), main_buffer) << other;
+  EXPECT_EQ(find_visiting_buffer(path("sub/other.txt")), nullptr);
+  EXPECT_EQ(find_visiting_buffer(path("nowhere/new.txt")), nullptr);
 }
 
 // ---- round trips --------------------------------------------------------------
@@ -344,6 +428,17 @@ TEST_F(FileCommandsTest, InsertFileMovesMarksOfTheDotLineToTheInsertedText) {
     EXPECT_EQ(current_window->dot_line, dot_line);
     EXPECT_EQ(dot_offset(), 0);
   }
+}
+
+// Inserted into an empty buffer, the text shows from the window's top: the
+// window's top line was the header, which now stands after the text.
+TEST_F(FileCommandsTest, InsertIntoAnEmptyBufferShowsTheText) {
+  clear_text();
+  ASSERT_EQ(current_window->top_line, main_buffer->header);
+  EXPECT_EQ(insert_file_text(make_file("ins", "x\ny\n")), TRUE);
+  EXPECT_EQ(text(), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(current_window->top_line, main_buffer->header->fwd);
+  EXPECT_EQ(current_window->dot_line, main_buffer->header);
 }
 
 TEST_F(FileCommandsTest, InsertMissingFileMarksTheBufferChanged) {

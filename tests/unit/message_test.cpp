@@ -104,6 +104,17 @@ TEST_F(MessageTest, LongMessageIsCutOnScreenButKeptUpTo255) {
   EXPECT_EQ(last_message, text.substr(0, MESSAGE_MAX));
 }
 
+// The last message itself as an argument: shown again whole, not emptied
+// (or freed) by the new message that replaces it.
+TEST_F(MessageTest, LastMessageShownAgainAsAnArgument) {
+  const std::string text = "[Read 3 lines] of a file under a long name";
+  message("%s", text.c_str());
+  ScriptedKeys::output().clear();
+  message("%s (again)", last_message.c_str());
+  EXPECT_EQ(last_message, text + " (again)");
+  EXPECT_EQ(ScriptedKeys::output(), text + " (again)");
+}
+
 TEST_F(MessageTest, WithoutEraseToEndOfLineTheLineIsBlankedFirst) {
   can_erase_eol = 0;
   message("hi");

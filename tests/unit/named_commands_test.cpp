@@ -1,4 +1,7 @@
 // Buffer, mode and screen commands that ask for a name first.
+#include <string>
+#include <vector>
+
 #include "core/edit_loop.h"
 #include "display/message.h"
 #include "fixture.h"
@@ -104,6 +107,50 @@ TEST_F(NamedCommandsTest, ScreenCommands) {
   keys.add("SECOND\r");
   EXPECT_EQ(delete_screen(FALSE, 1), TRUE);
   EXPECT_EQ(screen_list->chain, nullptr);
+}
+
+// Buffer and screen names of up to 128 characters are taken whole, blanks
+// and UTF-8 included; a longer one is refused with a message and nothing
+// changes: never cut to 128 and acted on. Names 16 characters and more are
+// past the short-string size, where a name stored into its own record
+// would be freed under the copy.
+TEST_F(NamedCommandsTest, NamesUpToTheLimitAreTakenWholeLongerOnesRefused) {
+  struct Command {
+    const char* name;
+    int (*run)(int, int);
+    const char* refusal;
+    std::string (*stored)();
+  };
+  const std::vector<Command> commands = {
+      {"name-buffer", name_buffer, "Buffer name too long", [] { return current_buffer->buffer_name; }},
+      {"rename-screen", rename_screen, "Screen name too long", [] { return screen_list->screen_name; }},
+      {"find-screen", find_screen, "Screen name too long", [] { return screen_list->screen_name; }},
+  };
+  // The name of n bytes: blanks and a two-byte UTF-8 letter where there is
+  // room, padded with letters.
+  auto name_of = [](std::size_t n) {
+    std::string name = n >= 8 ? "Ölfeld a" : "";
+    while (name.size() < n) name += static_cast<char>('a' + name.size() % 26);
+    return name.substr(0, n);
+  };
+  for (const Command& c : commands) {
+    for (std::size_t n : {1u, 15u, 16u, 100u, 128u, 129u, 255u, 256u}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(n));
+      const std::string before = c.stored();
+      ScriptedKeys keys;
+      keys.add(name_of(n) + "\r");
+      int status = c.run(FALSE, 1);
+      if (n <= 128) {
+        EXPECT_EQ(status, TRUE);
+        EXPECT_EQ(c.stored(), name_of(n));
+      } else {
+        EXPECT_EQ(status, FALSE);
+        EXPECT_EQ(last_message, c.refusal);
+        EXPECT_EQ(c.stored(), before);
+      }
+      EXPECT_EQ(keys.unread(), 0u);
+    }
+  }
 }
 
 }  // namespace

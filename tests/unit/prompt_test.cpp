@@ -182,20 +182,89 @@ TEST_F(PromptTest, ABareReturnTakesTheDefault) {
 }
 
 TEST_F(PromptTest, NameReaderEditingAndLimits) {
-  // Backspace on an empty reply does nothing; blanks never enter a name.
+  // Backspace on an empty reply does nothing; control characters never
+  // enter a name.
   keys.add({BS, 127, 'a', 'b', BS, 'c', ctrl('A'), '\r'});
   EXPECT_EQ(read_name("Name", "", NAME_BUFFER, 128), std::optional<std::string>("ac"));
-  keys.add("abcdefg\r");
-  EXPECT_EQ(read_name("Name", "", NAME_BUFFER, 5), std::optional<std::string>("abcde"));
-  // No reply is longer than 255 characters, whatever the caller asks for.
-  keys.add(std::string(300, 'x'));
-  keys.add(CR);
-  std::optional<std::string> name = read_name("Name", "", NAME_BUFFER, 1000);
-  ASSERT_TRUE(name);
-  EXPECT_EQ(name->size(), 255u);
   keys.add({'a', ctrl('G')});
   EXPECT_EQ(read_name("Name", "", NAME_BUFFER, 128), std::nullopt);
   EXPECT_EQ(last_message, "[Aborted]");
+}
+
+// A name as long as the limit is taken whole; a longer one is refused with
+// a message and never comes back cut, typed or from a command line.
+TEST_F(PromptTest, NameLongerThanTheLimitIsRefusedNotCut) {
+  struct Case {
+    int kind;
+    int maximum;
+    std::size_t typed;
+    const char* refusal;  // nullptr: taken whole
+  };
+  const std::vector<Case> cases = {
+      {NAME_BUFFER, 5, 5, nullptr},
+      {NAME_BUFFER, 5, 6, "Buffer name too long"},
+      {NAME_BUFFER, 128, 128, nullptr},
+      {NAME_BUFFER, 128, 300, "Buffer name too long"},
+      {NAME_FILE, 255, 255, nullptr},
+      {NAME_FILE, 255, 256, "File name too long"},
+      // No name is longer than 255 characters, whatever the caller asks for.
+      {NAME_FILE, 1000, 256, "File name too long"},
+      {NAME_COMMAND, 128, 129, "Command name too long"},
+  };
+  for (const Case& c : cases) {
+    const std::string typed(c.typed, 'n');
+    keys.add(typed);
+    keys.add(CR);
+    std::optional<std::string> name = read_name("Name", "", c.kind, c.maximum);
+    if (!c.refusal) {
+      EXPECT_EQ(name, std::optional<std::string>(typed)) << c.typed;
+      continue;
+    }
+    EXPECT_EQ(name, std::nullopt) << c.typed;
+    EXPECT_EQ(last_message, c.refusal) << c.typed;
+
+    // The same reply from a command line.
+    static std::string argument;
+    argument = typed;
+    running_command_line = TRUE;
+    command_line_argument = [](std::string_view, std::string& reply, int size) {
+      reply = argument.substr(0, static_cast<std::size_t>(size - 1));
+      return TRUE;
+    };
+    EXPECT_EQ(read_name("Name", "", c.kind, c.maximum), std::nullopt) << c.typed;
+    EXPECT_EQ(last_message, c.refusal) << c.typed;
+    running_command_line = 0;
+    command_line_argument = nullptr;
+  }
+  EXPECT_EQ(keys.unread(), 0u);
+}
+
+// The quote key puts a blank or a "?" into a name instead of completing or
+// listing; quoted control characters still stay out.
+TEST_F(PromptTest, QuotedBlankAndQuestionMarkEnterAName) {
+  keys.add({'m', 'y', ctrl('Q'), ' ', 'n', 'o', 't', 'e', ctrl('Q'), '?', ctrl('Q'), ctrl('A'), CR});
+  EXPECT_EQ(read_name("Write file", "", NAME_FILE, 255), std::optional<std::string>("my note?"));
+  EXPECT_EQ(last_message, "Write file: my note?");
+  EXPECT_EQ(find_buffer("[Completion list]", false, 0), nullptr) << "nothing was completed or listed";
+}
+
+// read_bounded_reply: a reply as long as the limit is taken; one character
+// more is refused with the caller's message and kept for it to see.
+TEST_F(PromptTest, BoundedReplyRefusesRatherThanCuts) {
+  keys.add("abcde\r");
+  EXPECT_EQ(read_bounded_reply("Name: ", reply_, 5, "Name too long"), TRUE);
+  EXPECT_EQ(reply_, "abcde");
+  keys.add("abcdefghij\r");
+  int status = read_bounded_reply("Name: ", reply_, 5, "Name too long");
+  EXPECT_EQ(status, FALSE);
+  EXPECT_TRUE(reply_refused(status, reply_));
+  EXPECT_EQ(last_message, "Name too long");
+  keys.add("\r");
+  status = read_bounded_reply("Name: ", reply_, 5, "Name too long");
+  EXPECT_EQ(status, FALSE);
+  EXPECT_FALSE(reply_refused(status, reply_)) << "an empty reply is not a refused one";
+  keys.add({'a', ctrl('G')});
+  EXPECT_EQ(read_bounded_reply("Name: ", reply_, 5, "Name too long"), ABORT);
 }
 
 TEST_F(PromptTest, UnknownCommandNameGivesNull) {
@@ -281,6 +350,16 @@ TEST_F(FileNamePromptTest, CommonPartThenTheListOnQuestionMark) {
   std::vector<std::string> listed = lines_of(find_buffer("[Completion list]", false, 0));
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{dir + "/nosy.c", dir + "/notes.txt"}));
+}
+
+// Completion that would make a file name longer than the limit gives a
+// reply that is refused, not one cut to the limit and taken.
+TEST_F(FileNamePromptTest, CompletionPastTheLimitIsRefused) {
+  const int maximum = static_cast<int>(dir.size() + std::string("/notes").size());
+  keys.add(dir + "/note ");
+  keys.add(CR);
+  EXPECT_EQ(read_name("Find file", "", NAME_FILE, maximum), std::nullopt);
+  EXPECT_EQ(last_message, "File name too long");
 }
 
 TEST_F(FileNamePromptTest, TildeSlashIsTheHomeDirectory) {

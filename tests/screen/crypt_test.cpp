@@ -1,0 +1,118 @@
+// Enciphered files as a user sees them: a CRYPT buffer saved and read back
+// with its key, read with a wrong key, the key asked for without echo, and
+// the key of -k kept out of the process's argument list.
+
+#include "steps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace screen {
+namespace {
+
+class Crypt : public EveryTerm {
+ protected:
+  // The editor started in `dir` (a directory of an earlier session) on
+  // "secret.txt" with the given -k key.
+  Options in_dir(const std::string& dir, const std::string& key) const {
+    Options o = on_term(GetParam());
+    o.program = "/bin/sh";
+    o.args = {"-c", "cd '" + dir + "' && exec " + TAVIK_BINARY + " -k" + key + " secret.txt"};
+    return o;
+  }
+};
+
+const char* const PLAIN = "Meet me at the old mill.\nBring the map.\n";
+
+TEST_P(Crypt, SavedAndReadBackWithTheKeyWrongKeyScrambles) {
+  Options o = with_file(GetParam(), PLAIN, "secret.txt");
+  o.args = {"-kswordfish", "secret.txt"};
+  Session writer(o);
+  ASSERT_TRUE(writer.wait_message("[Read 2 lines]")) << writer.dump();
+  ASSERT_TRUE(writer.wait_row(MODE_ROW, "(CRYPT)")) << writer.dump();
+  // The plain file was read through the cipher: its text is scrambled now,
+  // and saving it enciphers it back to the plain text. Type the text again
+  // over a fresh buffer instead: kill both lines, type, save.
+  writer.keys("M-<^K^K^K^K");
+  ASSERT_TRUE(writer.wait_row_is(0, "")) << writer.dump();
+  writer.type("Meet me at the old mill.\rBring the map.");
+  ASSERT_TRUE(writer.wait_row_is(1, "Bring the map.")) << writer.dump();
+  writer.keys("^X^S");
+  ASSERT_TRUE(writer.wait_message("[Wrote 2 lines]")) << writer.dump();
+  const std::string on_disk = writer.read_file("secret.txt");
+  ASSERT_EQ(on_disk.size(), std::string(PLAIN).size()) << on_disk;
+  EXPECT_EQ(on_disk.find("mill"), std::string::npos) << on_disk;
+  EXPECT_EQ(on_disk[24], '\n');  // line ends stay where they were
+  writer.keys("^X^C");
+  ASSERT_TRUE(writer.wait_exit()) << writer.dump();
+
+  Session reader(in_dir(writer.dir(), "swordfish"));
+  ASSERT_TRUE(reader.wait_message("[Read 2 lines]")) << reader.dump();
+  EXPECT_TRUE(reader.wait_row_is(0, "Meet me at the old mill.")) << reader.dump();
+  EXPECT_TRUE(reader.wait_row_is(1, "Bring the map.")) << reader.dump();
+  reader.keys("^X^C");
+  ASSERT_TRUE(reader.wait_exit()) << reader.dump();
+
+  Session wrong(in_dir(writer.dir(), "mackerel"));
+  ASSERT_TRUE(wrong.wait_message("[Read 2 lines]")) << wrong.dump();
+  // Scrambled, but as long as the line was.
+  ASSERT_TRUE(wrong.wait_for([&] { return wrong.row(0).find_last_not_of(' ') == 23; })) << wrong.dump();
+  EXPECT_NE(wrong.row_trimmed(0), "Meet me at the old mill.");
+  wrong.keys("^X^C");
+  ASSERT_TRUE(wrong.wait_exit()) << wrong.dump();
+  EXPECT_EQ(writer.read_file("secret.txt"), on_disk);
+}
+
+// CRYPT added by hand: the first save asks for the key, which is never
+// shown while it is typed.
+TEST_P(Crypt, KeyIsAskedForOnTheFirstSaveAndNotEchoed) {
+  Session s(with_file(GetParam(), "open text\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^XM");
+  ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
+  s.type("crypt\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(CRYPT)")) << s.dump();
+  s.type("x");
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_message("Encryption String:")) << s.dump();
+  s.type("hidden-key");
+  s.settle();
+  EXPECT_EQ(s.message(), "Encryption String:") << s.dump();
+  EXPECT_FALSE(s.wait_screen("hidden-key", 0ms)) << s.dump();
+  s.type("\r");
+  ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
+  const std::string on_disk = s.read_file("text");
+  EXPECT_EQ(on_disk.size(), 11u);
+  EXPECT_EQ(on_disk.find("open"), std::string::npos) << on_disk;
+  // Read again with the key the buffer keeps: the text comes back.
+  s.keys("^X^R");
+  ASSERT_TRUE(s.wait_message("Read file[text]:")) << s.dump();
+  s.type("\r");
+  ASSERT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "xopen text")) << s.dump();
+}
+
+// The key given with -k does not stay in the argument list that other
+// users can read (ps, /proc): a command run from the editor reads the
+// editor's own argument list.
+TEST_P(Crypt, KeyIsBlankedInTheArgumentList) {
+  Options o = with_file(GetParam(), "text\n");
+  o.args = {"-ktopsecret99", "text"};
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^X!");
+  ASSERT_TRUE(s.wait_message("!")) << s.dump();
+  s.type("tr '\\0' ' ' </proc/$PPID/cmdline >args.txt\r");
+  ASSERT_TRUE(s.wait_message("[End]")) << s.dump();
+  s.type(" ");
+  const std::string args = s.read_file("args.txt");
+  EXPECT_NE(args.find("-k"), std::string::npos) << args;
+  EXPECT_NE(args.find(" text"), std::string::npos) << args;
+  EXPECT_EQ(args.find("topsecret"), std::string::npos) << args;
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, Crypt, ::testing::ValuesIn(TERMS), TermName());
+
+}  // namespace
+}  // namespace screen
