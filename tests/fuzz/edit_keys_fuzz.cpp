@@ -65,9 +65,10 @@ constexpr int COUNT_LIMIT = 16;
 // Reads after the keys ran out before the editor counts as stuck: each read
 // past the end delivers the abort key, which ends any prompt.
 constexpr std::size_t READS_AFTER_END = 1000;
-// A run whose text has grown by this much stops typing: keys that copy and
-// yank the whole buffer double it each time.
-constexpr std::size_t GROWTH_LIMIT = 32u << 20;
+// A run whose memory has grown by this much stops typing: keys that copy
+// and yank the whole buffer double it each time, and one more key with a
+// count can take sixteen times as much again.
+constexpr std::size_t GROWTH_LIMIT = 8u << 20;
 
 constexpr int OPTION_NAMES = 1;
 constexpr int OPTION_VIEW = 2;
