@@ -77,7 +77,12 @@ while :; do
   [ "${TAVIK_FUZZ_KEEP_GOING:-0}" = 1 ] || break
 done
 
-found=$(ls "$work/artifacts")
+# Inputs that only ran slowly (libFuzzer keeps them as slow-unit-*) are
+# named, not counted as findings.
+for slow in "$work"/artifacts/slow-unit-*; do
+  if [ -e "$slow" ]; then echo "fuzz $name: a slow input (no fault): $slow"; fi
+done
+found=$(ls "$work/artifacts" | grep -v '^slow-unit-' || true)
 if [ "$status" -eq 0 ] && [ -z "$found" ] && ! grep -q "ERROR: \|fuzz finding:\|runtime error:" "$log"; then
   summary=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{n += $2} END {print n}')
   echo "fuzz $name: nothing found in ${seconds}s ($summary inputs run)"
@@ -87,6 +92,7 @@ fi
 echo "fuzz $name: FOUND A FAULT; the end of its log ($log):" >&2
 tail -n 80 "$log" >&2
 for artifact in "$work"/artifacts/*; do
+  case $artifact in */slow-unit-*) continue ;; esac
   [ -e "$artifact" ] || continue
   echo "fuzz $name: input kept as $artifact" >&2
   echo "  run it again with: $binary '$artifact'" >&2
