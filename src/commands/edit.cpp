@@ -1,4 +1,4 @@
-// Character and line commands: columns and line numbers, the buffer position,
+// Character and line commands: the buffer position,
 // transposing and quoting, line breaks, deletion and killing, the message line
 // and typed strings.
 #include "commands/edit.h"
@@ -27,11 +27,6 @@ constexpr int MESSAGE_REPLY_MAX = 127;
 constexpr int STRING_REPLY_MAX = 128;
 
 
-// Adds step to a column, saturating instead of overflowing.
-int add_column(int column, int step) {
-  return column > INT_MAX - step ? INT_MAX : column + step;
-}
-
 
 // Amount kill-to-end-of-line removes with an argument n (> 0: n lines from dot
 // forward; < 0: -n lines before dot, as a negative count). FALSE when the
@@ -42,11 +37,11 @@ bool kill_amount(int n, int32_t& amount) {
   long long total;
   if (n > 0) {
     if (w->dot_line == head) return false;
-    total = w->dot_line->used - w->dot_offset + 1;
-    Line* line = w->dot_line->fwd;
-    for (int i = 1; i < n; ++i, line = line->fwd) {
+    total = w->dot_line->length() - w->dot_offset + 1;
+    Line* line = w->dot_line->next();
+    for (int i = 1; i < n; ++i, line = line->next()) {
       if (line == head) return false;
-      total += line->used + 1;
+      total += line->length() + 1;
     }
     // Killing through the last line from inside a line leaves that line with
     // text, and its implicit line end cannot be deleted: it is not counted.
@@ -55,9 +50,9 @@ bool kill_amount(int n, int32_t& amount) {
     total = -static_cast<long long>(w->dot_offset);
     Line* line = w->dot_line;
     for (int i = 0; i < negate_count(n); ++i) {
-      line = line->bwd;
+      line = line->prev();
       if (line == head) return false;
-      total -= line->used + 1;
+      total -= line->length() + 1;
     }
   }
   // A buffer larger than a 32-bit count is killed as far as the count goes.
@@ -97,51 +92,10 @@ int repeat_string(const char* prompt, int f, int n, int (*put)(std::string_view)
 
 }  // namespace
 
-// ---- columns and line numbers ----------------------------------------------
-
-int char_width(int c, int column) {
-  if (c == '\t' && hardtab > 0) return hardtab - column % hardtab;
-  int width = 0;
-  if (disphigh && c >= 0x80) {
-    width = 2;  // "^!"
-    c -= 0x80;
-  }
-  if (c < 0x20 || c == 0x7F) return width + 2;
-  return width + 1;
-}
-
-int column_of(const Line* line, int32_t offset) {
-  int column = 0;
-  for (int32_t i = 0; i < offset && i < line->used; ++i)
-    column = add_column(column, char_width(line->byte(i), column));
-  return column;
-}
-
-int dot_column(bool first_non_blank) {
-  const Line* line = current_window->dot_line;
-  int column = 0;
-  for (int32_t i = 0; i < current_window->dot_offset && i < line->used; ++i) {
-    int c = line->byte(i);
-    if (first_non_blank && c != ' ' && c != '\t') break;
-    column = add_column(column, char_width(c, column));
-  }
-  return column;
-}
-
-int move_to_column(int column) {
-  const Line* line = current_window->dot_line;
-  int reached = 0;
-  int32_t offset = 0;
-  for (; offset < line->used && reached < column; ++offset)
-    reached = add_column(reached, char_width(line->byte(offset), reached));
-  current_window->dot_offset = offset;
-  return reached >= column ? TRUE : FALSE;
-}
-
-int line_number(const Buffer* b, const Line* line) {
-  int number = 1;
-  for (const Line* l = b->header->fwd; l != line && l != b->header; l = l->fwd) ++number;
-  return number;
+int insert_space(int f, int n) {
+  int status = insert_chars(n, ' ');
+  if (status != TRUE) return status;
+  return backward_character(f, n);
 }
 
 // ---- commands ----------------------------------------------------------------
@@ -153,23 +107,24 @@ int buffer_position(int, int) {
   long dot_lines = 0, dot_chars = 0;
   int dot_byte = LINE_END;
   bool dot_found = false;
-  for (const Line* l = head->fwd; l != head; l = l->fwd) {
+  for (const Line* l = head->next(); l != head; l = l->next()) {
     if (l == w->dot_line) {
       dot_found = true;
       dot_lines = lines;
       dot_chars = chars + w->dot_offset;
-      if (w->dot_offset < l->used) dot_byte = l->byte(w->dot_offset);
+      if (w->dot_offset < l->length()) dot_byte = l->byte(w->dot_offset);
     }
     ++lines;
-    chars += l->used + 1;
+    chars += l->length() + 1;
   }
   if (!dot_found) {  // dot at the end of the buffer
     dot_lines = lines;
     dot_chars = chars;
   }
   int percent = chars > 0 ? static_cast<int>(100LL * dot_chars / chars) : 0;
-  message("Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x", dot_lines + 1, lines + 1,
-          dot_column(false), column_of(w->dot_line, w->dot_line->used), dot_chars, chars,
+  message("Line %D/%D Col %D/%D Char %D/%D (%d%%) char = 0x%x", dot_lines + 1, lines + 1,
+          static_cast<long>(dot_column(false)),
+          static_cast<long>(column_of(w->dot_line, w->dot_line->length())), dot_chars, chars,
           percent, static_cast<int>(static_cast<signed char>(dot_byte)));
   return TRUE;
 }
@@ -177,21 +132,18 @@ int buffer_position(int, int) {
 int transpose_characters(int, int) {
   if (in_view_mode()) return refuse_in_view_mode();
   Window* w = current_window;
-  Line* line = w->dot_line;
+  const Line* line = w->dot_line;
   const int32_t saved = w->dot_offset;
   int32_t offset = saved;
   // At the end of a line the two characters before dot are swapped.
-  if (offset == line->used) --offset;
+  if (offset == line->length()) --offset;
   if (offset <= 0) return FALSE;
-  char* text = line->text();
-  const char before = text[offset - 1];
-  const char at = text[offset];
+  const int before = line->byte(offset - 1);
+  const int at = line->byte(offset);
   w->dot_offset = offset - 1;
-  record_undo(UNDO_REPC, 1, static_cast<unsigned char>(before));
-  text[offset - 1] = at;
+  replace_char(at);
   w->dot_offset = offset;
-  record_undo(UNDO_REPC, 1, static_cast<unsigned char>(at));
-  text[offset] = before;
+  replace_char(before);
   w->dot_offset = saved;
   mark_buffer_changed(WF_EDIT);
   return TRUE;
@@ -239,16 +191,16 @@ int delete_blank_lines(int, int) {
   if (in_view_mode()) return refuse_in_view_mode();
   Line* head = current_buffer->header;
   Line* line = current_window->dot_line;
-  if (line->used == 0) {
+  if (line->length() == 0) {
     // Climb to the first of the blank lines, then keep the non-blank line
     // above them (when there is one) and delete every blank line after it.
-    while (line->bwd != head && line->bwd->used == 0) line = line->bwd;
-    if (line->bwd != head) line = line->bwd;
+    while (line->prev() != head && line->prev()->length() == 0) line = line->prev();
+    if (line->prev() != head) line = line->prev();
   }
   int32_t blank = 0;
-  for (Line* l = line->fwd; l != head && l->used == 0 && blank < INT32_MAX; l = l->fwd) ++blank;
+  for (Line* l = line->next(); l != head && l->length() == 0 && blank < INT32_MAX; l = l->next()) ++blank;
   if (blank == 0) return TRUE;
-  current_window->dot_line = line->fwd;
+  current_window->dot_line = line->next();
   current_window->dot_offset = 0;
   current_window->redisplay |= WF_MOVE;
   return delete_chars(blank, false);
@@ -259,7 +211,7 @@ int delete_blank_lines(int, int) {
 static bool nothing_after_dot() {
   const Line* line = current_window->dot_line;
   const Line* header = current_buffer->header;
-  return line == header || (line->fwd == header && line->used > 0 && current_window->dot_offset == line->used);
+  return line == header || (line->next() == header && line->length() > 0 && current_window->dot_offset == line->length());
 }
 
 int delete_next_character(int f, int n) {
@@ -292,7 +244,7 @@ int kill_to_end_of_line(int f, int n) {
   const Window* w = current_window;
   int32_t amount;
   if (!f) {
-    amount = w->dot_line->used - w->dot_offset;
+    amount = w->dot_line->length() - w->dot_offset;
     if (amount == 0) amount = 1;  // the line end
   } else if (n == 0) {
     amount = -w->dot_offset;

@@ -8,26 +8,17 @@
 
 #include <cstdint>
 
+#include "text/columns.h"
+#include "text/line_numbers.h"
+
 struct Buffer;
 struct Line;
 
-// ---- columns and line numbers ----------------------------------------------
+// Display columns and line numbers are text/columns.h and
+// text/line_numbers.h.
 
-// Display width of byte c (0..255) starting at column: a tab reaches the next
-// $hardtab stop (when $hardtab > 0); with $disphigh a byte of 0x80 and above
-// takes two columns for "^!" plus the width of c - 0x80; control bytes and
-// 0x7F take two ("^" and a letter); anything else one.
-int char_width(int c, int column);
-// Display column of offset in line (the sum of the widths before it).
-int column_of(const Line* line, int32_t offset);
-// Display column of dot. With first_non_blank, the column of the first byte
-// before dot that is neither a space nor a tab (dot's column when none is).
-int dot_column(bool first_non_blank);
-// Moves dot to the first offset of its line whose column reaches column, or
-// to the end of the line. TRUE when the column was reached.
-int move_to_column(int column);
-// 1-based number of line in b; the header line gives the count of lines + 1.
-int line_number(const Buffer* b, const Line* line);
+// insert-space: inserts n spaces, dot stays in front of them.
+int insert_space(int f, int n);
 
 // ---- C-language helpers (CMODE) ----------------------------------------------
 

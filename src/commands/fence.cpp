@@ -7,6 +7,7 @@
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/window.h"
 
 namespace {
@@ -30,71 +31,69 @@ FencePair fence_pair(int c) {
   }
 }
 
-// True when dot cannot move further in the direction: at the end of the last
+// True when p cannot move further in the direction: at the end of the last
 // text line (or on the header line) going forward, at the start of the first
 // text line going backward.
-bool at_buffer_edge(bool forward) {
-  const Window* w = current_window;
-  const Line* head = current_buffer->header;
-  if (forward)
-    return w->dot_line == head || (w->dot_line->fwd == head && w->dot_offset == w->dot_line->used);
-  return w->dot_offset == 0 && w->dot_line->bwd == head;
+bool at_buffer_edge(const Position& p, bool forward) {
+  const Buffer* b = current_buffer;
+  if (forward) return at_end(p, b) || (p.line->next() == b->header && p.offset == p.line->length());
+  return at_start(p, b);
 }
 
 }  // namespace
 
 int goto_matching_fence(int, int) {
-  Window* w = current_window;
-  const int start = dot_char();
+  const Buffer* b = current_buffer;
+  Position p = dot_position();
+  const int start = char_at(p);
   const FencePair pair = fence_pair(start);
   if (!pair.other) {
     term_beep();
     return FALSE;
   }
-  Line* saved_line = w->dot_line;
-  const int32_t saved_offset = w->dot_offset;
   int depth = 1;
-  while (depth > 0 && !at_buffer_edge(pair.forward)) {
-    if (pair.forward) forward_character(FALSE, 1);
-    else backward_character(FALSE, 1);
-    const int ch = dot_char();
+  while (depth > 0 && !at_buffer_edge(p, pair.forward)) {
+    if (pair.forward)
+      step_forward(p, b);
+    else
+      step_backward(p, b);
+    const int ch = char_at(p);
     if (ch == start) ++depth;
     else if (ch == pair.other) --depth;
   }
   if (depth == 0) {
-    w->redisplay |= WF_MOVE;
+    move_dot_to(p);
     return TRUE;
   }
-  w->dot_line = saved_line;
-  w->dot_offset = saved_offset;
   term_beep();
   return FALSE;
 }
 
 int flash_fence(int c) {
   update_display(false);
+  const Buffer* b = current_buffer;
   Window* w = current_window;
-  Line* saved_line = w->dot_line;
-  const int32_t saved_offset = w->dot_offset;
   const int open = c == ')' ? '(' : c == '}' ? '{' : '[';
   // Only text shown in the window is searched: stop on the line above it.
-  const Line* limit = w->top_line->bwd;
+  const Line* limit = w->top_line->prev();
+  Position p = dot_position();
   int depth = 1;
-  if (backward_character(FALSE, 1) == TRUE) {  // over the fence just typed
-    while (depth > 0 && w->dot_line != limit) {
-      if (backward_character(FALSE, 1) != TRUE) break;  // start of buffer
-      const int ch = dot_char();
+  if (step_backward(p, b)) {  // over the fence just typed
+    while (depth > 0 && p.line != limit) {
+      if (!step_backward(p, b)) break;  // start of buffer
+      const int ch = char_at(p);
       if (ch == c) ++depth;
       else if (ch == open) --depth;
     }
   }
   if (depth == 0) {
     // The pause: the match stays under the cursor for $tpause updates, cut
-    // short as soon as the user types on.
+    // short as soon as the user types on. Dot stands on it only meanwhile.
+    const Position saved = dot_position();
+    move_dot_to(p);
     for (long i = 0; i < term.pause_count && !typeahead(); ++i) update_display(false);
+    move_dot_to(saved);
   }
-  w->dot_line = saved_line;
-  w->dot_offset = saved_offset;
   w->redisplay |= WF_MOVE;
   return TRUE;
 }

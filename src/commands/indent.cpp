@@ -1,6 +1,7 @@
 // Tabs and indentation: the tab key, newline-and-indent and the C-language
 // helpers of CMODE (line breaks, closing fences, "#").
 #include <climits>
+#include <cstdint>
 #include <string>
 
 #include "commands/edit.h"
@@ -8,6 +9,7 @@
 #include "core/editor.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/window.h"
 
 namespace {
@@ -31,37 +33,42 @@ bool only_blanks_before_dot() {
   return true;
 }
 
-// Next tab stop after column, saturating.
-int next_tab_stop(int column) {
-  long long stop = static_cast<long long>(column) - column % hardtab + hardtab;
-  return stop > INT_MAX ? INT_MAX : static_cast<int>(stop);
-}
-
 // Indentation column of a line from its leading spaces and tabs; with
 // $hardtab 0 a tab ends the indentation.
-int indentation_column(const Line* line) {
-  int column = 0;
-  for (int32_t i = 0; i < line->used; ++i) {
+int64_t indentation_column(const Line* line) {
+  int64_t column = 0;
+  for (int32_t i = 0; i < line->length(); ++i) {
     int c = line->byte(i);
-    if (c == ' ' && column < INT_MAX) ++column;
-    else if (c == '\t' && hardtab > 0) column = next_tab_stop(column);
+    if (c == ' ') ++column;
+    else if (c == '\t' && hardtab > 0) column += char_width('\t', column);
     else break;
   }
   return column;
 }
 
+// n copies of c at dot, for counts wider than one insertion takes.
+int insert_many(int64_t n, int c) {
+  while (n > 0) {
+    int32_t step = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+    int status = insert_chars(step, c);
+    if (status != TRUE) return status;
+    n -= step;
+  }
+  return TRUE;
+}
+
 // Inserts blanks that indent to column from column 0: tabs and spaces, or
 // only spaces when $hardtab is 0.
-int insert_indentation(int column) {
-  if (hardtab <= 0) return insert_chars(column, ' ');
-  int status = insert_chars(column / hardtab, '\t');
+int insert_indentation(int64_t column) {
+  if (hardtab <= 0) return insert_many(column, ' ');
+  int status = insert_many(column / hardtab, '\t');
   if (status != TRUE) return status;
-  return insert_chars(column % hardtab, ' ');
+  return insert_many(column % hardtab, ' ');
 }
 
 // Deletes characters before dot while dot's column is above target; stops at
 // the first deletion that fails.
-int delete_back_to_column(int target) {
+int delete_back_to_column(int64_t target) {
   while (dot_column(false) > target)
     if (delete_previous_character(FALSE, 1) != TRUE) return FALSE;
   return TRUE;
@@ -69,14 +76,18 @@ int delete_back_to_column(int target) {
 
 // Makes dot's column equal to target when only blanks precede dot: deletes
 // while it is too large, then adds tabs (while a whole tab stop is missing)
-// and spaces.
-int indent_dot_to(int target) {
+// and spaces, each kind in one insertion.
+int indent_dot_to(int64_t target) {
   if (delete_back_to_column(target) != TRUE) return FALSE;
-  for (int column = dot_column(false); column < target; column = dot_column(false)) {
-    int c = hardtab > 0 && target - column >= hardtab ? '\t' : ' ';
-    if (insert_chars(1, c) != TRUE) return FALSE;
+  int64_t column = dot_column(false);
+  if (hardtab > 0 && target - column >= hardtab) {
+    // The first tab reaches the next stop, every further one a whole stop.
+    int64_t first_stop = column + char_width('\t', column);
+    int64_t tabs = 1 + (target - first_stop) / hardtab;
+    if (insert_many(tabs, '\t') != TRUE) return FALSE;
+    column = first_stop + (tabs - 1) * hardtab;
   }
-  return TRUE;
+  return target > column ? insert_many(target - column, ' ') : TRUE;
 }
 
 int opening_fence(int c) {
@@ -89,17 +100,19 @@ int opening_fence(int c) {
 }
 
 // Looks backward from dot for the opening fence that matches the closing
-// fence c before it, skipping nested pairs. On success dot is on the match;
-// otherwise dot is wherever the search stopped.
-bool find_opening_fence(int c, int open) {
-  if (backward_character(FALSE, 1) != TRUE) return false;
+// fence c before it, skipping nested pairs; dot stays. The line of the
+// match, or nullptr when there is none.
+const Line* find_opening_fence(int c, int open) {
+  const Buffer* b = current_buffer;
+  Position p = dot_position();
+  if (!step_backward(p, b)) return nullptr;
   int depth = 1;
   for (;;) {
-    int ch = dot_char();
+    int ch = char_at(p);
     if (ch == c) ++depth;
     else if (ch == open) --depth;
-    if (depth == 0) return true;
-    if (backward_character(FALSE, 1) != TRUE) return false;  // start of buffer
+    if (depth == 0) return p.line;
+    if (!step_backward(p, b)) return nullptr;  // start of buffer
   }
 }
 
@@ -112,14 +125,14 @@ int handle_tab(int, int n) {
     return TRUE;
   }
   if (softtab <= 0) return insert_chars(1, '\t');
-  return insert_chars(softtab - dot_column(false) % softtab, ' ');
+  return insert_chars(static_cast<int32_t>(softtab - dot_column(false) % softtab), ' ');
 }
 
 int newline_and_indent(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
   while (n-- > 0) {
-    int column = indentation_column(current_window->dot_line);
+    int64_t column = indentation_column(current_window->dot_line);
     if (split_line() != TRUE) return FALSE;
     if (insert_indentation(column) != TRUE) return FALSE;
   }
@@ -133,12 +146,12 @@ int c_newline() {
   const bool after_brace = char_before_dot() == '{';
   if (split_line() != TRUE) return FALSE;
   // Text moved to the new line keeps its own indentation.
-  if (current_window->dot_line->used != 0) return TRUE;
+  if (current_window->dot_line->length() != 0) return TRUE;
   Line* head = current_buffer->header;
-  const Line* source = current_window->dot_line->bwd;
-  while (source != head && source->used == 0) source = source->bwd;
+  const Line* source = current_window->dot_line->prev();
+  while (source != head && source->length() == 0) source = source->prev();
   std::string indent;
-  for (int32_t i = 0; i < source->used && indent.size() < INDENT_COPY_MAX; ++i) {
+  for (int32_t i = 0; i < source->length() && indent.size() < INDENT_COPY_MAX; ++i) {
     if (!is_blank(source->byte(i))) break;
     indent.push_back(source->text()[i]);
   }
@@ -152,20 +165,12 @@ int c_close_brace(int n, int c) {
   if (!only_blanks_before_dot()) return insert_chars(n, c);
   const int open = opening_fence(c);
   if (!open) return FALSE;
-  Window* w = current_window;
-  Line* saved_line = w->dot_line;
-  const int32_t saved_offset = w->dot_offset;
-  const bool found = find_opening_fence(c, open);
-  int target = 0;
-  if (found) {
-    const Line* match = w->dot_line;
+  const Line* match = find_opening_fence(c, open);
+  if (match) {
     int32_t offset = 0;
-    while (offset < match->used && is_blank(match->byte(offset))) ++offset;
-    target = column_of(match, offset);
+    while (offset < match->length() && is_blank(match->byte(offset))) ++offset;
+    if (indent_dot_to(column_of(match, offset)) != TRUE) return FALSE;
   }
-  w->dot_line = saved_line;
-  w->dot_offset = saved_offset;
-  if (found && indent_dot_to(target) != TRUE) return FALSE;
   return insert_chars(n, c);
 }
 

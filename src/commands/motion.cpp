@@ -10,10 +10,11 @@
 #include "display/message.h"
 #include "macro/values.h"
 #include "text/buffer.h"
+#include "text/columns.h"
 #include "text/line.h"
 #include "text/window.h"
 
-int goal_column = 0;
+int64_t goal_column = 0;
 std::string paralead = " \t";
 std::string fmtlead;
 int overlap = 2;
@@ -29,14 +30,6 @@ void move_dot(Line* line, int32_t offset) {
   current_window->dot_line = line;
   current_window->dot_offset = offset;
   current_window->redisplay |= WF_MOVE;
-}
-
-// Display width of byte c at column for the goal column: like char_width,
-// except that every byte of 0x80 and above counts two.
-int goal_width(int c, long long column) {
-  if (c == '\t' && hardtab > 0) return hardtab - static_cast<int>(column % hardtab);
-  if (c < 0x20 || c == 0x7F || c >= 0x80) return 2;
-  return 1;
 }
 
 // Starts or continues a run of vertical motions: takes the goal column from
@@ -58,13 +51,13 @@ int page_lines(const Window* w) {
 // digit or "_"; a line end is never a word character.
 bool dot_in_word() {
   const Window* w = current_window;
-  if (w->dot_offset >= w->dot_line->used) return false;
+  if (w->dot_offset >= w->dot_line->length()) return false;
   const int c = w->dot_line->byte(w->dot_offset);
   return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
 bool starts_with_one_of(const Line* line, const std::string& set) {
-  return line->used > 0 && set.find(static_cast<char>(line->byte(0))) != std::string::npos;
+  return line->length() > 0 && set.find(static_cast<char>(line->byte(0))) != std::string::npos;
 }
 
 // Moves to the end of the next paragraph.
@@ -77,14 +70,14 @@ void to_paragraph_end() {
       break;
     }
   w->dot_offset = 0;
-  if (found) w->dot_line = w->dot_line->fwd;
+  if (found) w->dot_line = w->dot_line->next();
   // A paragraph ends before an empty line, a line that starts a paragraph
   // and a formatter line.
-  while (w->dot_line != header() && w->dot_line->used > 0 &&
+  while (w->dot_line != header() && w->dot_line->length() > 0 &&
          !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line, fmtlead))
-    w->dot_line = w->dot_line->fwd;
+    w->dot_line = w->dot_line->next();
   while (!dot_in_word() && backward_character(FALSE, 1) == TRUE) {}
-  w->dot_offset = w->dot_line->used;
+  w->dot_offset = w->dot_line->length();
 }
 
 // Moves to the first word of the previous paragraph.
@@ -97,9 +90,9 @@ void to_paragraph_start() {
   w->dot_offset = 0;
   // The lead test looks at the line itself (it starts the paragraph); the
   // formatter test at the line above (a formatter line is not part of it).
-  while (w->dot_line->bwd != header() && w->dot_line->used > 0 &&
-         !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line->bwd, fmtlead))
-    w->dot_line = w->dot_line->bwd;
+  while (w->dot_line->prev() != header() && w->dot_line->length() > 0 &&
+         !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line->prev(), fmtlead))
+    w->dot_line = w->dot_line->prev();
   while (!dot_in_word() && forward_character(FALSE, 1) == TRUE) {}
 }
 
@@ -121,19 +114,11 @@ int no_mark(int m) {
 
 int dot_char() {
   const Window* w = current_window;
-  if (w->dot_offset >= w->dot_line->used) return LINE_END;
+  if (w->dot_offset >= w->dot_line->length()) return LINE_END;
   return w->dot_line->byte(w->dot_offset);
 }
 
-int32_t goal_offset(const Line* line) {
-  long long column = 0;  // wide: a long line of wide tabs must not overflow
-  for (int32_t offset = 0; offset < line->used; ++offset) {
-    long long next = column + goal_width(line->byte(offset), column);
-    if (next > goal_column) return offset;
-    column = next;
-  }
-  return line->used;
-}
+int32_t goal_offset(const Line* line) { return offset_for_goal(line, goal_column); }
 
 int mark_number(int f, int n) {
   int m = f ? n : 0;
@@ -146,7 +131,7 @@ int beginning_of_line(int, int) {
 }
 
 int end_of_line(int, int) {
-  current_window->dot_offset = current_window->dot_line->used;
+  current_window->dot_offset = current_window->dot_line->length();
   return TRUE;
 }
 
@@ -157,8 +142,8 @@ int backward_character(int f, int n) {
     if (w->dot_offset > 0) {
       --w->dot_offset;
     } else {
-      if (w->dot_line->bwd == header()) return FALSE;
-      move_dot(w->dot_line->bwd, w->dot_line->bwd->used);
+      if (w->dot_line->prev() == header()) return FALSE;
+      move_dot(w->dot_line->prev(), w->dot_line->prev()->length());
     }
   }
   return TRUE;
@@ -168,18 +153,18 @@ int forward_character(int f, int n) {
   if (n < 0) return backward_character(f, negate_count(n));
   Window* w = current_window;
   while (n-- > 0) {
-    if (w->dot_offset < w->dot_line->used) {
+    if (w->dot_offset < w->dot_line->length()) {
       ++w->dot_offset;
     } else {
       if (w->dot_line == header()) return FALSE;
-      move_dot(w->dot_line->fwd, 0);
+      move_dot(w->dot_line->next(), 0);
     }
   }
   return TRUE;
 }
 
 int beginning_of_file(int, int) {
-  move_dot(header()->fwd, 0);
+  move_dot(header()->next(), 0);
   return TRUE;
 }
 
@@ -199,7 +184,7 @@ int goto_line(int f, int n) {
     n = string_to_int(reply);
   }
   if (n <= 0) return FALSE;
-  move_dot(header()->fwd, 0);
+  move_dot(header()->next(), 0);
   return next_line(f, n - 1);
 }
 
@@ -209,7 +194,7 @@ int next_line(int f, int n) {
   if (w->dot_line == header()) return FALSE;
   note_vertical_motion();
   Line* line = w->dot_line;
-  while (n-- > 0 && line != header()) line = line->fwd;
+  while (n-- > 0 && line != header()) line = line->next();
   move_dot(line, goal_offset(line));
   return TRUE;
 }
@@ -217,10 +202,10 @@ int next_line(int f, int n) {
 int previous_line(int f, int n) {
   if (n < 0) return next_line(f, negate_count(n));
   Window* w = current_window;
-  if (w->dot_line->bwd == header()) return FALSE;
+  if (w->dot_line->prev() == header()) return FALSE;
   note_vertical_motion();
   Line* line = w->dot_line;
-  while (n-- > 0 && line->bwd != header()) line = line->bwd;
+  while (n-- > 0 && line->prev() != header()) line = line->prev();
   move_dot(line, goal_offset(line));
   return TRUE;
 }
@@ -244,7 +229,7 @@ int next_page(int f, int n) {
   if (!f) n = page_lines(w);
   else if (n < 0) return previous_page(f, negate_count(n));
   Line* line = w->top_line;
-  while (n-- > 0 && line != header()) line = line->fwd;
+  while (n-- > 0 && line != header()) line = line->next();
   w->top_line = line;
   move_dot(line, 0);
   w->redisplay |= WF_HARD;
@@ -256,7 +241,7 @@ int previous_page(int f, int n) {
   if (!f) n = page_lines(w);
   else if (n < 0) return next_page(f, negate_count(n));
   Line* line = w->top_line;
-  while (n-- > 0 && line->bwd != header()) line = line->bwd;
+  while (n-- > 0 && line->prev() != header()) line = line->prev();
   w->top_line = line;
   move_dot(line, 0);
   w->redisplay |= WF_HARD;

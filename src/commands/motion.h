@@ -15,6 +15,7 @@
 
 struct Line;
 
+
 // -n for a count, with INT_MIN capped to INT_MAX so negating never overflows.
 inline int negate_count(int n) { return n == INT_MIN ? INT_MAX : -n; }
 
@@ -25,11 +26,10 @@ int dot_char();
 // Display column that next-line and previous-line try to keep. Taken from dot
 // when the previous command was not a vertical motion (CF_GOAL clear in
 // last_command_flags), kept otherwise.
-extern int goal_column;
+extern int64_t goal_column;
 
-// Offset in line of the character that covers goal_column, or the line's used
-// when the line is shorter. Tabs expand to $hardtab stops; control bytes, 0x7F
-// and every byte of 0x80 and above count two columns.
+// Offset in line of the character that covers goal_column, or the line's
+// length when the line is shorter (offset_for_goal of text/columns.h).
 int32_t goal_offset(const Line* line);
 
 // Mark number of a mark command: n with an argument, else 0, folded into

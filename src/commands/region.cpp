@@ -9,6 +9,7 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/screen_walk.h"
 #include "text/undo.h"
 #include "text/window.h"
@@ -38,22 +39,16 @@ bool ends_after_implicit_line_end(const Region& r) {
   return at_end && r.start_offset > 0;
 }
 
-// Walks the region one character at a time, a line end as 13.
+// Walks the region one character at a time, a line end as 13; it stops
+// early only at the end of the buffer.
 template <typename Visit>
 int walk_region(const Region& r, Visit&& visit) {
-  const Line* header = current_buffer->header;
-  const Line* line = r.start_line;
-  int32_t offset = r.start_offset;
-  for (int64_t i = 0; i < r.size && line != header; ++i) {
-    int status;
-    if (offset >= line->used) {
-      status = visit(LINE_END);
-      line = line->fwd;
-      offset = 0;
-    } else {
-      status = visit(line->byte(offset++));
-    }
+  const Buffer* b = current_buffer;
+  Position p{r.start_line, r.start_offset};
+  for (int64_t i = 0; i < r.size && !at_end(p, b); ++i) {
+    int status = visit(char_at(p));
     if (status != TRUE) return status;
+    step_forward(p, b);
   }
   return TRUE;
 }
@@ -72,17 +67,14 @@ int case_region(bool to_upper_case) {
   const Line* header = current_buffer->header;
   for (int64_t i = 0; i < r.size && w->dot_line != header; ++i) {
     Line* line = w->dot_line;
-    if (w->dot_offset >= line->used) {
-      w->dot_line = line->fwd;
+    if (w->dot_offset >= line->length()) {
+      w->dot_line = line->next();
       w->dot_offset = 0;
       continue;
     }
     int c = line->byte(w->dot_offset);
     bool changes = to_upper_case ? is_lower(c) : is_upper(c);
-    if (changes) {
-      record_undo(UNDO_REPC, 1, c);
-      line->text()[w->dot_offset] = static_cast<char>(to_upper_case ? to_upper(c) : to_lower(c));
-    }
+    if (changes) replace_char(to_upper_case ? to_upper(c) : to_lower(c));
     ++w->dot_offset;
   }
   w->dot_line = saved_line;
@@ -90,10 +82,9 @@ int case_region(bool to_upper_case) {
   return TRUE;
 }
 
-// Every window on the current buffer to the start of its text, redrawn.
-void reset_windows_to_top() {
+// Every window on the current buffer to the start of first, redrawn.
+void reset_windows_to_top(Line* first) {
   Buffer* b = current_buffer;
-  Line* first = b->header->fwd;
   for_each_window([&](Window* w) {
     if (w->shown_buffer != b) return;
     w->top_line = first;
@@ -105,11 +96,6 @@ void reset_windows_to_top() {
     }
     w->redisplay |= WF_HARD | WF_MODE;
   });
-}
-
-Line* last_of_fragment(Line* line) {
-  while (line->fwd) line = line->fwd;
-  return line;
 }
 
 }  // namespace
@@ -131,23 +117,23 @@ int get_region(Region& r) {
   }
   // Outward from dot in both directions at once, one line each per pass.
   Line* forward = w->dot_line;
-  int64_t forward_size = int64_t{forward->used} - w->dot_offset + 1;
+  int64_t forward_size = int64_t{forward->length()} - w->dot_offset + 1;
   Line* backward = w->dot_line;
   int64_t backward_size = w->dot_offset;
-  while (forward != header || backward->bwd != header) {
+  while (forward != header || backward->prev() != header) {
     if (forward != header) {
-      forward = forward->fwd;
+      forward = forward->next();
       if (forward == mark) {
         r.start_line = w->dot_line;
         r.start_offset = w->dot_offset;
         r.size = forward_size + w->mark_offset[0];
         return TRUE;
       }
-      forward_size += int64_t{forward->used} + 1;
+      forward_size += int64_t{forward->length()} + 1;
     }
-    if (backward->bwd != header) {
-      backward = backward->bwd;
-      backward_size += int64_t{backward->used} + 1;
+    if (backward->prev() != header) {
+      backward = backward->prev();
+      backward_size += int64_t{backward->length()} + 1;
       if (backward == mark) {
         r.start_line = mark;
         r.start_offset = w->mark_offset[0];
@@ -169,8 +155,8 @@ int region_lines() {
   int64_t total = int64_t{r.start_offset} + r.size;
   int count = 0;
   for (const Line* line = r.start_line; total > 0 && line != header && count < INT_MAX;
-       line = line->fwd) {
-    total -= int64_t{line->used} + 1;
+       line = line->next()) {
+    total -= int64_t{line->length()} + 1;
     ++count;
   }
   return count;
@@ -225,7 +211,7 @@ int indent_region(int f, int n) {
   for (int i = 0; i < count; ++i) {
     w->dot_offset = 0;
     const Line* line = w->dot_line;
-    bool directive = c_mode && line->used > 0 && line->byte(0) == '#';
+    bool directive = c_mode && line->length() > 0 && line->byte(0) == '#';
     if (!directive) insert_chars(tabs, '\t');
     next_line(FALSE, 1);
   }
@@ -244,7 +230,7 @@ int undent_region(int f, int n) {
     for (int t = 0; t < tabs; ++t) {
       w->dot_offset = 0;
       const Line* line = w->dot_line;
-      if (line->used > 0 && line->byte(0) == '\t') delete_chars(1, false);
+      if (line->length() > 0 && line->byte(0) == '\t') delete_chars(1, false);
     }
     next_line(FALSE, 1);
   }
@@ -267,31 +253,29 @@ int narrow_to_region(int, int) {
   w->dot_offset = 0;
   w->redisplay |= WF_MOVE;
   int64_t extent = int64_t{r.start_offset} + r.size;
-  if (extent <= r.start_line->used) {
+  if (extent <= r.start_line->length()) {
     message("%%Must narrow at least 1 full line");
     return FALSE;
   }
   Line* header = b->header;
-  // The lines above the region's first line become the top fragment.
-  if (r.start_line != header->fwd) {
-    b->narrow_top = header->fwd;
-    r.start_line->bwd->fwd = nullptr;
-    header->fwd = r.start_line;
-    r.start_line->bwd = header;
-  }
   // Dot to the first line not wholly inside the region; it and the lines
-  // after it become the bottom fragment.
+  // after it are cut off below, the lines above the region's first line
+  // above. Every window goes to the first narrowed line first, so that no
+  // reference is left on a cut-off line.
   forward_characters(extent);
   w->dot_offset = 0;
   Line* bottom = w->dot_line;
+  Line* first = r.start_line;
+  w->dot_line = first;
+  reset_windows_to_top(first);
+  if (first != header->next()) {
+    b->narrow_top = header->next();
+    splice_out(header->next(), first->prev());
+  }
   if (bottom != header) {
     b->narrow_bottom = bottom;
-    Line* last = header->bwd;
-    bottom->bwd->fwd = header;
-    header->bwd = bottom->bwd;
-    last->fwd = nullptr;
+    splice_out(bottom, header->prev());
   }
-  reset_windows_to_top();
   // Entries hold line numbers, which now count from another line.
   forget_undo_history(b);
   b->buffer_flags |= BF_NARROWED;
@@ -308,12 +292,7 @@ int widen_from_region(int, int) {
   }
   Line* header = b->header;
   if (Line* top = b->narrow_top) {
-    Line* top_last = last_of_fragment(top);
-    Line* first = header->fwd;
-    top_last->fwd = first;
-    first->bwd = top_last;
-    header->fwd = top;
-    top->bwd = header;
+    splice_in(top, header->next());
     b->narrow_top = nullptr;
   }
   if (Line* bottom = b->narrow_bottom) {
@@ -327,12 +306,7 @@ int widen_from_region(int, int) {
         w->mark_line[i] = bottom;
         w->mark_offset[i] = 0;
       }
-    Line* bottom_last = last_of_fragment(bottom);
-    Line* last = header->bwd;
-    bottom_last->fwd = header;
-    last->fwd = bottom;
-    bottom->bwd = last;
-    header->bwd = bottom_last;
+    splice_in(bottom, header);
     b->narrow_bottom = nullptr;
   }
   for_each_window([&](Window* v) {

@@ -27,7 +27,7 @@ int expand_tab_at_dot(long long column) {
 int detab_dot_line() {
   Window* w = current_window;
   w->dot_offset = 0;
-  while (w->dot_offset < w->dot_line->used) {
+  while (w->dot_offset < w->dot_line->length()) {
     if (dot_char() == '\t' && expand_tab_at_dot(w->dot_offset) != TRUE) return FALSE;
     ++w->dot_offset;
   }
@@ -41,7 +41,7 @@ int entab_dot_line() {
   w->dot_offset = 0;
   long long column = 0;  // each character counts one once tabs are expanded
   long long run = -1;    // column where the open run of blanks began
-  while (w->dot_offset < w->dot_line->used) {
+  while (w->dot_offset < w->dot_line->length()) {
     if (run >= 0 && column >= run - run % hardtab + hardtab) {
       const int32_t length = static_cast<int32_t>(column - run);
       if (length > 1) {
@@ -71,13 +71,13 @@ int entab_dot_line() {
 int trim_dot_line() {
   Window* w = current_window;
   const Line* line = w->dot_line;
-  int32_t end = line->used;
+  int32_t end = line->length();
   while (end > w->dot_offset && is_blank(line->byte(end - 1))) --end;
-  if (end == line->used) return TRUE;
+  if (end == line->length()) return TRUE;
   const int32_t saved = w->dot_offset;
   w->dot_offset = end;
-  if (delete_chars(line->used - end, false) != TRUE) return FALSE;
-  w->dot_offset = saved < w->dot_line->used ? saved : w->dot_line->used;
+  if (delete_chars(line->length() - end, false) != TRUE) return FALSE;
+  w->dot_offset = saved < w->dot_line->length() ? saved : w->dot_line->length();
   return TRUE;
 }
 

@@ -4,9 +4,15 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/buffer_commands.h"
 #include "commands/edit.h"
+#include "commands/kill_commands.h"
 #include "commands/motion.h"
+#include "commands/named_commands.h"
 #include "commands/region.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "core/support_files.h"
@@ -18,7 +24,6 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
-#include "text/named_commands.h"
 #include "text/screen.h"
 #include "text/undo.h"
 #include "text/window.h"

@@ -94,7 +94,7 @@ bool is_meta_digit(int key) {
 
 bool dot_before_line_end() {
   return current_window->dot_line != current_buffer->header &&
-         current_window->dot_offset < current_window->dot_line->used;
+         current_window->dot_offset < current_window->dot_line->length();
 }
 
 // Typing over the text in OVER and REP modes. In OVER mode a tab is kept

@@ -4,16 +4,19 @@
 #include <cstring>
 #include <set>
 
+#include "core/edit_loop.h"
+#include "core/input.h"
+#include "core/keys.h"
+#include "core/prompt.h"
 #include "display/message.h"
 #include "display/terminal.h"
+#include "files/file_commands.h"
 
 int exit_requested = 0;
 int exit_value = 0;
 int pending_prefix = 0;
 int pending_prefix_f = FALSE;
 int pending_prefix_n = 1;
-int this_command_flags = 0;
-int last_command_flags = 0;
 int universal_arg_key = 0x0155;  // CTRL-U
 int restricted_mode = 0;
 int pause_pending = 0;
@@ -27,19 +30,15 @@ int macro_repeat = 0;
 KeyBinding cmd_hook, wrap_hook, read_hook, write_hook, buf_hook, exb_hook, exit_hook;
 
 int gflags = GF_READ_FIRST;
-int hardtab = 8;
 int softtab = 0;
 int fillcol = 72;
-int undoflag = TRUE;
 int modeflag = TRUE;
 int popflag = TRUE;
-int dispundo = FALSE;
 int yankflag = FALSE;
 int timeflag = FALSE;
 int posflag = FALSE;
 int discmd = TRUE;
 int disinp = TRUE;
-int disphigh = FALSE;
 int acount = 256;
 int asave = 256;
 std::string lterm;
@@ -49,12 +48,6 @@ int request_exit(int v) {
   exit_requested = 1;
   gflags |= GF_EXIT;
   return TRUE;
-}
-
-int refuse_in_view_mode() {
-  term_beep();
-  message("[Key illegal in VIEW mode]");
-  return FALSE;
 }
 
 int refuse_restricted() {
@@ -73,13 +66,53 @@ bool restricted_write_allowed(std::string_view file_name) {
   return restricted_writable.find(file_name) != restricted_writable.end();
 }
 
-char* copy_bounded(char* dest, const char* source, std::size_t limit) {
-  std::size_t i = 0;
-  for (; i < limit && source[i]; ++i) dest[i] = source[i];
-  dest[i] = '\0';
-  return dest;
-}
-
 std::string bounded(std::string_view text, std::size_t limit) {
   return std::string(text.substr(0, limit));
 }
+
+// ---- what the text model needs from above -------------------------------------
+
+namespace {
+
+void show_message(std::string_view text) { message("%s", std::string(text).c_str()); }
+void show_forced(std::string_view text) { message_forced(text); }
+void read_buffer_file(Buffer* b) {
+  // A missing or unreadable file has already been reported.
+  read_in(b->file_name, !(b->modes & MD_VIEW));
+}
+void run_buffer_hook(BufferHook moment) {
+  run_binding(moment == BufferHook::LEAVING ? exb_hook : buf_hook, FALSE, 1);
+}
+// Key bindings that run b as a macro go, and hooks that run b go back to
+// the nop command.
+void forget_macro_buffer(Buffer* b) {
+  unbind_macro(b);
+  for (KeyBinding* hook : {&cmd_hook, &wrap_hook, &read_hook, &write_hook, &buf_hook, &exb_hook, &exit_hook}) {
+    if (hook->kind == BIND_MACRO && hook->macro == b) {
+      hook->kind = BIND_COMMAND;
+      hook->command = nop_command;
+      hook->macro = nullptr;
+    }
+  }
+}
+std::string char_name(int c) { return key_name(char_to_key(c)); }
+ScreenArea terminal_area() { return {term.row_origin, term.col_origin, term.last_row, term.cols}; }
+
+// Filled in before main runs, so that every program linking the editor (the
+// editor and its tests) has the text model talking to the real layers.
+[[maybe_unused]] const bool text_services_installed = [] {
+  text_services = TextServices{
+      .show = show_message,
+      .show_forced = show_forced,
+      .beep = term_beep,
+      .ask_yes_no = ask_yes_no,
+      .read_buffer_file = read_buffer_file,
+      .run_buffer_hook = run_buffer_hook,
+      .buffer_going = forget_macro_buffer,
+      .char_name = char_name,
+      .screen_area = terminal_area,
+  };
+  return true;
+}();
+
+}  // namespace

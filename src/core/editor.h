@@ -7,21 +7,20 @@
 #include <string>
 #include <string_view>
 
-// Command statuses. Every command returns one of these.
-inline constexpr int FALSE = 0;
-inline constexpr int TRUE = 1;
-inline constexpr int ABORT = 2;
+// The statuses TRUE, FALSE, ABORT and the command flags (CF_*,
+// this_command_flags, last_command_flags) are the text model's, and so are
+// the settings its rules read ($hardtab, $disphigh, $undoflag, $dispundo)
+// and the read-only guard refuse_in_view_mode.
+#include "text/buffer.h"
+#include "text/columns.h"
+#include "text/services.h"
+#include "text/status.h"
+#include "text/undo.h"
 
 // Every command takes f (TRUE when a numeric argument was given) and n (the
 // argument, 1 by default) and returns a status. A failing command writes its
 // reason on the message line itself before it returns FALSE.
 using CommandHandler = int (*)(int f, int n);
-
-// Command flags passed from one command to the next.
-inline constexpr int CF_GOAL = 1;
-inline constexpr int CF_KILL = 2;
-inline constexpr int CF_SEARCH = 4;
-inline constexpr int CF_YANK = 8;
 
 // Bits of $gflags.
 inline constexpr int GF_READ_FIRST = 1;
@@ -38,7 +37,7 @@ struct Buffer;
 enum BindingKind : int { BIND_NONE = 0, BIND_COMMAND = 1, BIND_MACRO = 2 };
 struct KeyBinding {
   int code = 0;
-  int kind = BIND_NONE;
+  BindingKind kind = BIND_NONE;
   CommandHandler command = nullptr;  // for BIND_COMMAND
   Buffer* macro = nullptr;           // for BIND_MACRO
 };
@@ -49,8 +48,6 @@ extern int exit_value;
 extern int pending_prefix;  // META/CTLX bits left by a prefix command
 extern int pending_prefix_f;
 extern int pending_prefix_n;
-extern int this_command_flags;
-extern int last_command_flags;
 extern int universal_arg_key;
 extern int restricted_mode;
 extern int pause_pending;
@@ -66,19 +63,15 @@ extern KeyBinding cmd_hook, wrap_hook, read_hook, write_hook, buf_hook, exb_hook
 
 // ---- settings that several parts read (the macro variables of the same name)
 extern int gflags;      // $gflags
-extern int hardtab;     // $hardtab
 extern int softtab;     // $softtab
 extern int fillcol;     // $fillcol
-extern int undoflag;    // $undoflag
 extern int modeflag;    // $modeflag
 extern int popflag;     // $popflag
-extern int dispundo;    // $dispundo
 extern int yankflag;    // $yankflag
 extern int timeflag;    // $timeflag
 extern int posflag;     // $posflag
 extern int discmd;      // $discmd
 extern int disinp;      // $disinp
-extern int disphigh;    // $disphigh
 extern int acount;      // $acount
 extern int asave;       // $asave
 extern std::string lterm;  // $lterm
@@ -90,8 +83,7 @@ extern int overlap;           // $overlap: lines kept in view when paging
 // Records an exit request with status v; the edit loop returns at its next pass.
 int request_exit(int v);
 
-// Guards: beep, say why, return FALSE.
-int refuse_in_view_mode();
+// Guard: beep, "[That command is RESTRICTED]", FALSE.
 int refuse_restricted();
 
 // Restricted mode lets the user save only the files named on the command
@@ -99,9 +91,5 @@ int refuse_restricted();
 // any other name a buffer may have come to carry.
 void allow_restricted_write(std::string_view file_name);
 bool restricted_write_allowed(std::string_view file_name);
-
-// Copies at most limit bytes of source into dest and always terminates it;
-// dest needs limit + 1 bytes. Returns dest.
-char* copy_bounded(char* dest, const char* source, std::size_t limit);
 // The first limit bytes of text (all of it when shorter).
 std::string bounded(std::string_view text, std::size_t limit);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/prompt.h"
@@ -185,6 +186,25 @@ int parse_key_name(std::string_view text) {
 
 std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 
+namespace {
+
+// Each goes from here when its command is built.
+constexpr std::array<std::string_view, 23> unbuilt = {
+    "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
+    "delete-previous-word", "display", "execute-command-line", "execute-file", "execute-procedure",
+    "fill-paragraph", "hunt-backward", "hunt-forward", "incremental-search", "kill-paragraph",
+    "next-word", "previous-word", "query-replace-string", "replace-string",
+    "reverse-incremental-search", "search-forward", "search-reverse", "set",
+};
+
+}  // namespace
+
+std::span<const std::string_view> unbuilt_commands() { return unbuilt; }
+
+bool is_unbuilt_command(std::string_view name) {
+  return std::find(unbuilt.begin(), unbuilt.end(), name) != unbuilt.end();
+}
+
 void init_default_bindings() {
   std::fill(std::begin(key_bindings), std::end(key_bindings), KeyBinding{});
   int used = 0;
@@ -230,7 +250,7 @@ void unbind_macro(Buffer* macro) {
   }
 }
 
-int bind_key(int code, int kind, CommandHandler command, Buffer* macro) {
+int bind_key(int code, BindingKind kind, CommandHandler command, Buffer* macro) {
   KeyBinding* b = find_binding(code);
   if (!b) {
     int end = end_of_table();

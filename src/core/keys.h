@@ -52,6 +52,11 @@ int parse_key_name(std::string_view text);
 extern KeyBinding key_bindings[BINDING_SLOTS];
 // The 154 bindings the table starts with.
 std::span<const DefaultBinding> default_keymap();
+// The commands the default keymap names that are still to be built: their
+// keys stay unbound until they are. Every other name in the keymap is in the
+// command table (a test checks both ways).
+std::span<const std::string_view> unbuilt_commands();
+bool is_unbuilt_command(std::string_view name);
 // Empties the table and binds every default key whose command exists in the
 // command table; the tracked keys go back to ^U, ^G, ^Q and escape.
 void init_default_bindings();
@@ -64,7 +69,7 @@ int unbind_code(int code);
 void unbind_macro(Buffer* b);
 // Binds code to a command or macro buffer, replacing an existing binding of
 // the code in place. FALSE with "Binding table FULL!" when the table is full.
-int bind_key(int code, int kind, CommandHandler command, Buffer* macro);
+int bind_key(int code, BindingKind kind, CommandHandler command, Buffer* macro);
 // Number of bindings in the table.
 int binding_count();
 

@@ -1,6 +1,7 @@
 // Questions and replies on the message line: the yes/no question, the line
 // reader, the name reader with completion, and the prompt form of the search
 // commands.
+#include "commands/window_commands.h"
 #include "core/prompt.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The search path of the help file, start-up and command files, and the
 // help command.
+#include "commands/window_commands.h"
 #include "core/support_files.h"
 
 #include <cstdlib>

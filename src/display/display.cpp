@@ -4,6 +4,8 @@
 #include "display/display.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "display/resize.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
+#include "text/columns.h"
+#include "text/line_numbers.h"
 #include "text/line.h"
 #include "text/screen.h"
 #include "text/window.h"
@@ -24,11 +28,11 @@ int desired_bg = 0;
 int term_row = 0;
 int term_col = 0;
 int cursor_row = 0;
-int cursor_col = 0;
-int shift_left = 0;
+int64_t cursor_col = 0;
+int64_t shift_left = 0;
 int vt_row = 0;
-int vt_col = 0;
-int tab_base = 0;
+int64_t vt_col = 0;
+int64_t tab_base = 0;
 std::string last_time;
 
 int sscroll = FALSE;
@@ -87,33 +91,32 @@ bool allocate_images(int rows, int columns) {
 
 int text_rows(const Window* w) { return w->rows + (modeflag ? 0 : 1); }
 
-// Display width of byte b at column c (tabs, control characters, "^!").
-int byte_width(int b, int c) {
-  if (b == '\t' && hardtab > 0) return hardtab - c % hardtab;
-  int width = 0;
-  if (disphigh && b >= 0x80) {
-    width = 2;
-    b -= 0x80;
-  }
-  return width + ((b < 0x20 || b == 0x7F) ? 2 : 1);
-}
-
-int column_at(const Line* lp, int offset) {
-  int column = 0;
-  for (int i = 0; i < offset && i < lp->used; ++i) column += byte_width(lp->byte(i), column);
-  return column;
-}
-
-// 1-based number of lp in b (the header counts as the line after the last).
-int line_number_of(const Buffer* b, const Line* lp) {
-  int n = 1;
-  for (const Line* p = b->header->fwd; p != lp && p != b->header; p = p->fwd) ++n;
-  return n;
+// A display column as the int of a terminal column, for values that are
+// within the screen or just off it (spans, the cursor).
+int screen_column(int64_t column) {
+  return static_cast<int>(std::clamp<int64_t>(column, -(INT_MAX / 2), INT_MAX / 2));
 }
 
 void store(int c) {
   if (vt_col >= 0 && vt_col < term.cols) vrow(vt_row).text[static_cast<std::size_t>(vt_col)] = static_cast<char>(c);
   ++vt_col;
+}
+
+// Puts the bytes of a line from the write position on. Once the row is full
+// (its last column shows "$") nothing more can change on it, so a long line
+// costs only the walk up to the right edge of the screen.
+void put_line_bytes(const Line* lp) {
+  const int32_t length = lp->length();
+  const char* text = lp->text();
+  for (int32_t i = 0; i < length && vt_col <= term.cols; ++i) {
+    const int c = static_cast<unsigned char>(text[i]);
+    // A character wholly left of the screen is only counted.
+    const int64_t width = char_width(c, tab_base + vt_col);
+    if (vt_col + width <= 0)
+      vt_col += width;
+    else
+      vt_put(c);
+  }
 }
 
 // Inconsistencies of the line ring: shown, then a key is awaited.
@@ -133,7 +136,7 @@ int reframe_row_index(Window* w, int rows) {
     bool up_done = top == header;
     while (!down_done || !up_done) {
       if (!down_done) {
-        down = down->fwd;
+        down = down->next();
         if (down == w->dot_line) return rows - 1;
         if (down == top) {
           report_inconsistency("[Bug: the window's lines form no ring]");
@@ -142,7 +145,7 @@ int reframe_row_index(Window* w, int rows) {
         down_done = down == header;
       }
       if (!up_done) {
-        up = up->bwd;
+        up = up->prev();
         // The header lies below the last line: the dot there is not above.
         if (up == header) {
           up_done = true;
@@ -169,12 +172,12 @@ void reframe(Window* w) {
     for (int i = 0; i < rows; ++i) {
       if (lp == w->dot_line) return;
       if (lp == header) break;
-      lp = lp->fwd;
+      lp = lp->next();
     }
   }
   int i = reframe_row_index(w, rows);
   Line* lp = w->dot_line;
-  for (int k = 0; k < i && lp->bwd != header; ++k) lp = lp->bwd;
+  for (int k = 0; k < i && lp->prev() != header; ++k) lp = lp->prev();
   w->top_line = lp;
   w->redisplay |= WF_HARD;
   w->redisplay &= ~WF_FORCE;
@@ -184,8 +187,7 @@ void reframe(Window* w) {
 void write_window_row(Window* w, int row, const Line* lp) {
   tab_base = w->first_column;
   vt_move(row, -w->first_column);
-  if (lp)
-    for (int i = 0; i < lp->used; ++i) vt_put(lp->byte(i));
+  if (lp) put_line_bytes(lp);
   VirtualRow& v = vrow(row);
   v.want_fg = w->fg_color;
   v.want_bg = w->bg_color;
@@ -202,7 +204,7 @@ void rewrite_window(Window* w) {
     bool past_end = !lp || lp == header;
     write_window_row(w, w->top_row + i, past_end ? nullptr : lp);
     clear_span(vrow(w->top_row + i));
-    if (!past_end) lp = lp->fwd;
+    if (!past_end) lp = lp->next();
   }
 }
 
@@ -214,7 +216,7 @@ int dot_row_index(const Window* w) {
   for (int i = 0; i < rows && lp; ++i) {
     if (lp == w->dot_line) return i;
     if (lp == header) break;
-    lp = lp->fwd;
+    lp = lp->next();
   }
   return -1;
 }
@@ -266,8 +268,8 @@ void draw_mode_line(Window* w) {
   if (dispundo && w == current_window) s.append("{").append(number_text(b->undo_count)).append("} ");
   if (w->first_column > 0) s += "[<" + number_text(w->first_column) + "]";
   if (posflag && w == current_window)
-    s += "L:" + number_text(line_number_of(b, w->dot_line)) + " C:" +
-         number_text(column_at(w->dot_line, w->dot_offset)) + " ";
+    s += "L:" + number_text(line_number(b, w->dot_line)) + " C:" +
+         number_text(column_of(w->dot_line, w->dot_offset)) + " ";
   s += '(';
   bool first = true;
   for (int i = 0; i < NUM_MODES; ++i) {
@@ -291,14 +293,13 @@ void draw_mode_line(Window* w) {
 
 // The current line, too long for the screen, shifted left on its own row.
 void draw_shifted_line(Window* w) {
-  int step = term.scroll_size > 0 ? term.scroll_size : 1;
+  int64_t step = term.scroll_size > 0 ? term.scroll_size : 1;
   shift_left = cursor_col - ((cursor_col - term.cols) % step) - term.margin + 1;
   if (shift_left < 0) shift_left = 0;
   tab_base = shift_left + w->first_column;
   vt_move(cursor_row, -tab_base);
   Line* lp = w->dot_line;
-  if (lp != w->shown_buffer->header)
-    for (int i = 0; i < lp->used; ++i) vt_put(lp->byte(i));
+  if (lp != w->shown_buffer->header) put_line_bytes(lp);
   VirtualRow& v = vrow(cursor_row);
   v.want_fg = w->fg_color;
   v.want_bg = w->bg_color;
@@ -311,26 +312,30 @@ void draw_shifted_line(Window* w) {
 void place_cursor(Window* w) {
   int i = dot_row_index(w);
   cursor_row = w->top_row + std::max(i, 0);
-  cursor_col = column_at(w->dot_line, w->dot_offset) - w->first_column;
-  int jump = std::max(hjump, 1);
-  while (cursor_col < 0) {
-    if (w->first_column >= jump) {
-      w->first_column -= jump;
-      cursor_col += jump;
-    } else {
+  cursor_col = column_of(w->dot_line, w->dot_offset) - w->first_column;
+  const int64_t jump = std::max(hjump, 1);
+  // Sideways in steps of $hjump, counted at once: a line may be billions of
+  // columns wide.
+  if (cursor_col < 0) {
+    int64_t steps = std::min((-cursor_col + jump - 1) / jump, w->first_column / jump);
+    w->first_column -= steps * jump;
+    cursor_col += steps * jump;
+    if (cursor_col < 0) {  // the last, shorter step to column 0
       cursor_col += w->first_column;
       w->first_column = 0;
     }
     w->redisplay |= WF_HARD | WF_MODE;
   }
+  const int64_t last = term.cols - 1;
   if (hscroll) {
-    while (cursor_col >= term.cols - 1) {
-      w->first_column += jump;
-      cursor_col -= jump;
+    if (cursor_col >= last) {
+      int64_t steps = (cursor_col - last) / jump + 1;
+      w->first_column += steps * jump;
+      cursor_col -= steps * jump;
       w->redisplay |= WF_HARD | WF_MODE;
     }
     shift_left = 0;
-  } else if (cursor_col >= term.cols - 1) {
+  } else if (cursor_col >= last) {
     draw_shifted_line(w);
   } else {
     shift_left = 0;
@@ -352,14 +357,14 @@ void redraw_unshifted_rows() {
         // Its span was placed for the shifted text; the next pass recomputes it.
         clear_span(v);
       }
-      if (!past_end) lp = lp->fwd;
+      if (!past_end) lp = lp->next();
     }
   }
 }
 
 struct MarkPlace {
   int row = 0;
-  int column = 0;
+  int64_t column = 0;
   bool found = false;
 };
 
@@ -373,8 +378,8 @@ void find_mark_rows(const Window* w, MarkPlace& a, Line* la, int oa, MarkPlace& 
   int down_row = 0;
   int up_row = 0;
   auto check = [&](Line* lp, int row) {
-    if (!a.found && lp == la) a = {row, column_at(lp, oa), true};
-    if (!b.found && lp == lb) b = {row, column_at(lp, ob), true};
+    if (!a.found && lp == la) a = {row, column_of(lp, oa), true};
+    if (!b.found && lp == lb) b = {row, column_of(lp, ob), true};
   };
   while ((!a.found || !b.found) && (!down_done || !up_done)) {
     if (!down_done) {
@@ -382,12 +387,12 @@ void find_mark_rows(const Window* w, MarkPlace& a, Line* la, int oa, MarkPlace& 
       if (down == header) {
         down_done = true;
       } else {
-        down = down->fwd;
+        down = down->next();
         ++down_row;
       }
     }
     if (!up_done) {
-      up = up->bwd;
+      up = up->prev();
       --up_row;
       if (up == header || up == w->top_line) {
         up_done = true;
@@ -425,14 +430,14 @@ void compute_highlight() {
     bool past_end = !lp || lp == header;
     VirtualRow& v = vrow(w->top_row + r);
     if (r >= a.row && r <= b.row) {
-      int left = r == a.row ? a.column : 0;
-      int right = r == b.row ? b.column : (past_end ? 0 : column_at(lp, lp->used));
-      int shift = w->first_column + ((v.flags & ROW_SHIFTED) ? shift_left : 0);
-      set_span(v, left - shift, right - shift);
+      int64_t left = r == a.row ? a.column : 0;
+      int64_t right = r == b.row ? b.column : (past_end ? 0 : column_of(lp, lp->length()));
+      int64_t shift = w->first_column + ((v.flags & ROW_SHIFTED) ? shift_left : 0);
+      set_span(v, screen_column(left - shift), screen_column(right - shift));
     } else {
       set_span(v, NO_HIGHLIGHT_LEFT, NO_HIGHLIGHT_RIGHT);
     }
-    if (!past_end) lp = lp->fwd;
+    if (!past_end) lp = lp->next();
   }
   w->redisplay |= WF_HARD;
 }
@@ -554,7 +559,7 @@ void update_display(bool force) {
       clear_terminal();
   }
   send_changed_rows(force);
-  move_cursor(cursor_row, cursor_col - shift_left);
+  move_cursor(cursor_row, screen_column(cursor_col - shift_left));
   term.flush();
 }
 
@@ -563,7 +568,7 @@ int update_screen(int, int) {
   return TRUE;
 }
 
-void vt_move(int row, int col) {
+void vt_move(int row, int64_t col) {
   vt_row = row;
   vt_col = col;
 }
@@ -571,8 +576,15 @@ void vt_move(int row, int col) {
 void vt_put(int c) {
   c &= 0xFF;
   if (c == '\t' && hardtab > 0) {
-    do vt_put(' ');
-    while ((tab_base + vt_col) % hardtab != 0);
+    // Spaces to the next stop; only the columns on the screen are written.
+    int64_t width = char_width('\t', tab_base + vt_col);
+    int64_t end = vt_col + width;
+    if (vt_col < 0) vt_col = std::min<int64_t>(end, 0);  // the part left of the screen
+    while (vt_col < end && vt_col < term.cols) vt_put(' ');
+    if (vt_col < end) {
+      vrow(vt_row).text[static_cast<std::size_t>(term.cols - 1)] = '$';
+      vt_col = end;
+    }
     return;
   }
   if (vt_col >= term.cols) {
@@ -601,7 +613,8 @@ void vt_put(int c) {
 
 void vt_erase_eol() {
   VirtualRow& v = vrow(vt_row);
-  for (int col = std::max(vt_col, 0); col < term.cols; ++col) v.text[static_cast<std::size_t>(col)] = ' ';
+  for (int64_t col = std::max<int64_t>(vt_col, 0); col < term.cols; ++col)
+    v.text[static_cast<std::size_t>(col)] = ' ';
 }
 
 void move_cursor(int row, int col) {
@@ -609,14 +622,6 @@ void move_cursor(int row, int col) {
   term.move(row, col);
   term_row = row;
   term_col = col;
-}
-
-void mark_mode_lines() {
-  for (Window* w = window_list; w; w = w->chain) w->redisplay |= WF_MODE;
-}
-
-void mark_all_windows() {
-  for (Window* w = window_list; w; w = w->chain) w->redisplay |= WF_HARD | WF_MODE;
 }
 
 std::string time_of_day() {
@@ -719,7 +724,7 @@ int popup_buffer(Buffer* b) {
     row = 0;
   };
   // The listing ends in a line of dashes, drawn here and not added to b.
-  for (Line* lp = b->header->fwd; lp != b->header; lp = lp->fwd) put_line(lp->view());
+  for (Line* lp = b->header->next(); lp != b->header; lp = lp->next()) put_line(lp->view());
   put_line(dashes);
   if (!ended && row > 0) {
     // Rows left over from the previous page would look like part of this one.

@@ -2,11 +2,12 @@
 // terminal up to date with the windows of the current screen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "text/window.h"
+
 struct Buffer;
-struct Line;
-struct Window;
 
 // Row flags.
 inline constexpr int ROW_INVALID = 1;  // physical: the terminal row is unknown, send it whole
@@ -37,11 +38,11 @@ extern int desired_bg;
 extern int term_row;  // where the terminal cursor is believed to be
 extern int term_col;
 extern int cursor_row;  // where the cursor belongs
-extern int cursor_col;
-extern int shift_left;  // left bound of a shifted current line, 0 when none
+extern int64_t cursor_col;  // display columns are 64-bit (text/columns.h)
+extern int64_t shift_left;  // left bound of a shifted current line, 0 when none
 extern int vt_row;      // write position in the virtual image
-extern int vt_col;      // may be negative: such characters are counted, not stored
-extern int tab_base;    // added to vt_col for tab stops on scrolled text
+extern int64_t vt_col;  // may be negative: such characters are counted, not stored
+extern int64_t tab_base;  // added to vt_col for tab stops on scrolled text
 extern std::string last_time;  // HH:MM last drawn on a mode line
 
 // Settings of the display (the macro variables of the same names).
@@ -58,8 +59,6 @@ void stop_display();
 // The update pass; without force it does nothing while keys wait or a
 // keyboard macro replays, and stops sending rows when a key arrives.
 void update_display(bool force);
-void mark_mode_lines();
-void mark_all_windows();
 // Shows b over the screen page by page; b itself is not changed. TRUE.
 int popup_buffer(Buffer* b);
 void adopt_screen_geometry();
@@ -71,7 +70,7 @@ void adopt_screen_geometry();
 void resize_display(int rows, int cols);
 
 // Writing into the virtual image.
-void vt_move(int row, int col);
+void vt_move(int row, int64_t col);
 void vt_put(int c);
 void vt_erase_eol();
 // Moves the terminal cursor, sending nothing when it is already there.

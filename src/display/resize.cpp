@@ -31,7 +31,7 @@ void apply_new_size() {
   if (rows < 4 || cols < 3) return;
   resize_display(rows, cols);
   if (term.last_row != rows - 1 || term.cols != cols) return;  // no memory for the new images
-  delete_other_windows(FALSE, 0);
+  keep_only_current_window(term.last_row - 1);
   term.move(0, 0);
   term.erase_to_eop();
   term_row = term_col = 0;

@@ -87,7 +87,9 @@ bool driver_open = false;
 
 // ---- output -----------------------------------------------------------------
 
-char output_buffer[256];
+// Large enough for a whole screen of a big terminal, so that one update goes
+// out in one write.
+char output_buffer[64 * 1024];
 int output_fill = 0;
 
 // ---- input ------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "commands/screen_commands.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/prompt.h"
@@ -48,47 +50,17 @@ bool name_too_long(std::string_view name) {
   return true;
 }
 
-void link_before(Line* line, Line* before) {
-  line->fwd = before;
-  line->bwd = before->bwd;
-  before->bwd->fwd = line;
-  before->bwd = line;
-}
-
-// A Line holding exactly the bytes just read; nullptr when memory is short.
-Line* line_from_file(int32_t length) {
-  Line* line = file_line_alloc(length);
-  if (line) std::memcpy(line->text(), file_line_text(), static_cast<std::size_t>(length));
-  return line;
-}
-
-// Reads the open file's lines and links each before `before`. Returns the
-// status that stopped the read (FILE_EOF, FILE_ERROR, FILE_NO_MEMORY) and
-// counts lines and bytes (each line end counting one).
+// What reading the open file's lines into a run came to: the status that
+// stopped it (FILE_EOF, FILE_ERROR, FILE_NO_MEMORY), the lines and the bytes
+// (each line end counting one).
 struct ReadResult {
   int status = FILE_EOF;
   long lines = 0;
   int64_t bytes = 0;
-  Line* first = nullptr;
 };
-ReadResult read_lines_before(Line* before, int64_t byte_limit) {
+ReadResult read_lines(LineRun& run, int64_t byte_limit) {
   ReadResult r;
-  int32_t length = 0;
-  while ((r.status = file_get_line(length)) == FILE_OK) {
-    if (r.bytes + length + 1 > byte_limit) {
-      r.status = FILE_NO_MEMORY;
-      break;
-    }
-    Line* line = line_from_file(length);
-    if (!line) {
-      r.status = FILE_NO_MEMORY;
-      break;
-    }
-    link_before(line, before);
-    if (!r.first) r.first = line;
-    ++r.lines;
-    r.bytes += length + 1;
-  }
+  r.status = file_read_lines(run, byte_limit, r.lines, r.bytes);
   return r;
 }
 
@@ -112,7 +84,7 @@ void show_cannot_read() { message("Cannot read file: %s", std::strerror(file_ope
 
 // Every window showing b goes to its first line, with no marks.
 void reset_windows_on(Buffer* b) {
-  Line* first = b->header->fwd;
+  Line* first = b->header->next();
   for_each_window([&](Window* w) {
     if (w->shown_buffer != b) return;
     w->top_line = w->dot_line = first;
@@ -130,8 +102,8 @@ void centre_dot_line() {
   Window* w = current_window;
   const Buffer* b = w->shown_buffer;
   Line* line = w->dot_line;
-  for (int i = 0; i < w->rows / 2 && line->bwd != b->header && line != b->header->fwd; ++i)
-    line = line->bwd;
+  for (int i = 0; i < w->rows / 2 && line->prev() != b->header && line != b->header->next(); ++i)
+    line = line->prev();
   w->top_line = line;
   w->redisplay |= WF_HARD | WF_MODE;
 }
@@ -260,7 +232,9 @@ int read_in(std::string_view file_name_view, bool lock) {
     }
   } else {
     message("[Reading file]");
-    r = read_lines_before(b->header, INT64_MAX);
+    LineRun run;
+    r = read_lines(run, INT64_MAX);
+    run.insert_before(b->header);
     const LineEnds ends = file_line_ends();
     file_close();
     if (r.status == FILE_EOF) {
@@ -335,29 +309,26 @@ int insert_file_text(std::string_view file_name_view) {
   // carriage return) were inserted at its start; one undo entry, recorded
   // at the first new line, covers them all.
   Line* at = w->dot_line;
-  Line* previous = at->bwd;
+  LineRun run;
+  ReadResult r = read_lines(run, INT_MAX);
+  file_close();
+  Line* first = run.count() > 0 ? run.first() : at;  // the first inserted line, or the dot line
+  run.insert_before(at);
   // Marks of this window on the dot line end at the start of the inserted
   // text, so that mark and dot enclose it.
-  std::array<bool, NMARKS> on_dot_line{};
-  for (std::size_t i = 0; i < on_dot_line.size(); ++i) on_dot_line[i] = w->mark_line[i] == at;
-  ReadResult r = read_lines_before(at, INT_MAX);
-  // The lines were linked in directly: line numbers known to the undo
-  // history no longer hold.
-  forget_line_numbers(b);
-  file_close();
-  for (std::size_t i = 0; i < on_dot_line.size(); ++i) {
-    if (!on_dot_line[i]) continue;
-    w->mark_line[i] = previous->fwd;  // the first inserted line, or the dot line
+  for (std::size_t i = 0; i < NMARKS; ++i) {
+    if (w->mark_line[i] != at) continue;
+    w->mark_line[i] = first;
     w->mark_offset[i] = 0;
   }
-  if (r.first) {
+  if (first != at) {
     // A window whose top line the text went in front of shows it from its
     // start, as text typed at the start of that line would be: in an empty
     // buffer the top line is the header, below everything inserted.
     for_each_window([&](Window* other) {
-      if (other->shown_buffer == b && other->top_line == at) other->top_line = r.first;
+      if (other->shown_buffer == b && other->top_line == at) other->top_line = first;
     });
-    w->dot_line = r.first;
+    w->dot_line = first;
     w->dot_offset = 0;
     record_undo(UNDO_ISTR, static_cast<int>(r.bytes), 0);
     mark_buffer_changed(WF_HARD);
@@ -400,10 +371,10 @@ int write_out(std::string_view file_name_view, std::string_view mode) {
   message("[Writing...]");
   // The last line goes out without a line end when the file had none there
   // (unless narrowing hides the file's real last line).
-  Line* open_last = b->unended_last && !b->narrow_bottom ? b->header->bwd : nullptr;
+  Line* open_last = b->unended_last && !b->narrow_bottom ? b->header->prev() : nullptr;
   long count = 0;
   int status = FILE_OK;
-  for (Line* l = b->header->fwd; l != b->header; l = l->fwd) {
+  for (Line* l = b->header->next(); l != b->header; l = l->next()) {
     status = file_put_line(l->view(), l != open_last);
     if (status != FILE_OK) break;
     ++count;
@@ -438,10 +409,10 @@ int insert_file(int, int) {
   if (in_view_mode()) return refuse_in_view_mode();
   std::optional<std::string> name = ask_file_name("Insert file");
   if (!name) return FALSE;
-  Line* before = current_window->dot_line->bwd;
+  Line* before = current_window->dot_line->prev();
   int status = insert_file_text(*name);
   if (yankflag) {
-    current_window->dot_line = before->fwd;
+    current_window->dot_line = before->next();
     current_window->dot_offset = 0;
     current_window->redisplay |= WF_MOVE;
   }

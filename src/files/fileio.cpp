@@ -14,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -44,6 +43,7 @@ namespace {
 int current_fd = -1;
 bool writing = false;
 int open_errno = 0;
+off_t open_size = 0;  // size of the file opened for reading (0: not known)
 
 // Reading.
 std::unique_ptr<char[]> chunk;  // bytes read from the file, not yet handed out
@@ -277,6 +277,7 @@ int file_open_read(std::string_view name) {
     return FILE_NOT_FOUND;
   }
   open_errno = 0;
+  open_size = S_ISREG(st.st_mode) ? st.st_size : 0;
   current_fd = fd;
   writing = false;
   file_at_eof = false;
@@ -286,19 +287,16 @@ int file_open_read(std::string_view name) {
 
 int file_open_errno() { return open_errno; }
 
-int file_get_line(int32_t& length) {
-  length = 0;
-  if (current_fd < 0 || writing) return FILE_EOF;
-  if (file_at_eof) return FILE_EOF;
-  // A buffer that grew for one long line is not kept for the next.
-  if (file_line_buffer && file_line_capacity > FILE_LINE_START) release_line_buffer();
-  if (!file_line_buffer) {
-    file_line_buffer = static_cast<char*>(reclaiming_alloc(FILE_LINE_START));
-    if (!file_line_buffer) return FILE_NO_MEMORY;
-    file_line_capacity = FILE_LINE_START;
-  }
+namespace {
 
-  int64_t count = 0;
+// Reads the bytes of the next line, handing each piece to append(bytes,
+// size) (false: no memory), and counts its line end. FILE_OK with
+// terminated telling whether a line end was read; FILE_EOF when nothing at
+// all was left; FILE_ERROR or FILE_NO_MEMORY on a failure.
+template <typename Append>
+int scan_line(Append&& append, int64_t& count) {
+  count = 0;
+  if (file_at_eof) return FILE_EOF;
   bool terminated = false;
   for (;;) {
     if (chunk_pos == chunk_end) {
@@ -313,7 +311,8 @@ int file_get_line(int32_t& length) {
       seg = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
     if (const void* cr = std::memchr(start, '\r', seg))
       seg = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
-    if (!append_to_line(count, start, seg)) return FILE_NO_MEMORY;
+    if (count + static_cast<int64_t>(seg) > INT32_MAX || !append(start, seg)) return FILE_NO_MEMORY;
+    count += static_cast<int64_t>(seg);
     chunk_pos += seg;
     if (chunk_pos == chunk_end) continue;  // the line goes on in the next chunk
 
@@ -336,16 +335,71 @@ int file_get_line(int32_t& length) {
     }
     break;
   }
-
   if (!terminated) {
     if (count == 0) return FILE_EOF;
     file_at_eof = true;
     line_ends.last_unterminated = true;
   }
+  return FILE_OK;
+}
+
+}  // namespace
+
+int file_get_line(int32_t& length) {
+  length = 0;
+  if (current_fd < 0 || writing) return FILE_EOF;
+  // A buffer that grew for one long line is not kept for the next.
+  if (file_line_buffer && file_line_capacity > FILE_LINE_START) release_line_buffer();
+  if (!file_line_buffer) {
+    file_line_buffer = static_cast<char*>(reclaiming_alloc(FILE_LINE_START));
+    if (!file_line_buffer) return FILE_NO_MEMORY;
+    file_line_capacity = FILE_LINE_START;
+  }
+  int64_t count = 0;
+  int64_t stored = 0;
+  int status = scan_line([&](const char* bytes, std::size_t size) { return append_to_line(stored, bytes, size); },
+                         count);
+  if (status != FILE_OK) return status;
   file_line_buffer[count] = '\0';
   length = static_cast<int32_t>(count);
   if (crypt_active) crypt_text(file_line_buffer, static_cast<std::size_t>(count));
   return FILE_OK;
+}
+
+int file_read_lines(LineRun& run, int64_t byte_limit, long& lines, int64_t& bytes) {
+  lines = 0;
+  bytes = 0;
+  if (current_fd < 0 || writing) return FILE_EOF;
+  if (open_size > 0) run.expect(static_cast<uint64_t>(open_size));
+  for (;;) {
+    int64_t count = 0;
+    bool over = false;
+    int status = scan_line(
+        [&](const char* piece, std::size_t size) {
+          if (bytes + count + static_cast<int64_t>(size) + 1 > byte_limit) {
+            over = true;
+            return false;
+          }
+          if (!crypt_active) return run.append(piece, size);
+          // Deciphered on the way in: the cipher runs on from piece to piece.
+          char scratch[256];
+          for (std::size_t done = 0; done < size;) {
+            std::size_t n = std::min(size - done, sizeof scratch);
+            std::memcpy(scratch, piece + done, n);
+            crypt_text(scratch, n);
+            if (!run.append(scratch, n)) return false;
+            done += n;
+          }
+          return true;
+        },
+        count);
+    if (status == FILE_OK && bytes + count + 1 > byte_limit) over = true;
+    if (over) return FILE_NO_MEMORY;
+    if (status != FILE_OK) return status;
+    if (!run.end_line()) return FILE_NO_MEMORY;
+    ++lines;
+    bytes += count + 1;
+  }
 }
 
 const char* file_line_text() { return file_line_buffer ? file_line_buffer : ""; }
@@ -429,7 +483,7 @@ int file_put_line(std::string_view text, bool terminate) {
 }
 
 int file_close() {
-  release_spare_line_blocks();
+  release_spare_arenas();
   if (current_fd < 0) {
     release_line_buffer();
     return FILE_OK;
@@ -474,124 +528,4 @@ bool file_exists(std::string_view name) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
-}
-
-// ---- line storage for reading ------------------------------------------------------
-
-bool file_line_blocks = true;
-
-namespace {
-
-// A block of lines: this header, then the Line records with their text, each
-// aligned for a Line. The block goes when its last line is released.
-struct LineBlock {
-  std::size_t size;  // bytes after the header
-  std::size_t used;  // bytes handed out
-  long live;         // lines not yet released
-};
-
-// Blocks by start address, so that a line's block is found from its address.
-std::map<std::uintptr_t, LineBlock*> blocks;
-LineBlock* filling = nullptr;        // the block new lines are carved from
-LineBlock* last_released = nullptr;  // the block of the line released last
-
-// Emptied blocks kept for the next read: a file read over the text it
-// replaces (read-file, filter-buffer) then reuses that memory instead of
-// giving it back to the system and faulting it in again. They go when the
-// file is closed, so they never outlive the read that follows the emptying.
-constexpr std::size_t SPARE_BLOCKS_MAX = 512;  // 128 MB
-LineBlock* spare_blocks[SPARE_BLOCKS_MAX];
-std::size_t spare_count = 0;
-
-char* block_start(LineBlock* b) { return reinterpret_cast<char*>(b + 1); }
-
-void* block_memory() {
-  if (spare_count == 0) return reclaiming_alloc(sizeof(LineBlock) + FILE_LINE_BLOCK);
-  return spare_blocks[--spare_count];
-}
-
-LineBlock* new_block() {
-  void* memory = block_memory();
-  if (!memory) return nullptr;
-  auto* b = static_cast<LineBlock*>(memory);
-  b->size = FILE_LINE_BLOCK;
-  b->used = 0;
-  b->live = 0;
-  blocks[reinterpret_cast<std::uintptr_t>(block_start(b))] = b;
-  return b;
-}
-
-void free_block(LineBlock* b) {
-  blocks.erase(reinterpret_cast<std::uintptr_t>(block_start(b)));
-  if (filling == b) filling = nullptr;
-  if (last_released == b) last_released = nullptr;
-  if (spare_count < SPARE_BLOCKS_MAX) {
-    spare_blocks[spare_count++] = b;
-    return;
-  }
-  reclaiming_free(b);
-}
-
-constexpr std::size_t aligned(std::size_t n) {
-  return (n + alignof(Line) - 1) & ~(alignof(Line) - 1);
-}
-
-}  // namespace
-
-Line* file_line_alloc(int32_t length) {
-  if (length < 0) length = 0;
-  std::size_t bytes = aligned(sizeof(Line) + static_cast<std::size_t>(length));
-  if (!file_line_blocks || bytes > FILE_LINE_BLOCK / 4) return line_alloc(length);
-  if (!filling || filling->size - filling->used < bytes) {
-    filling = new_block();
-    if (!filling) {
-      message_forced("%Out of memory");
-      return nullptr;
-    }
-  }
-  auto* line = reinterpret_cast<Line*>(block_start(filling) + filling->used);
-  filling->used += bytes;
-  ++filling->live;
-  line->fwd = nullptr;
-  line->bwd = nullptr;
-  line->capacity = length;
-  line->used = length;
-  return line;
-}
-
-namespace {
-
-bool in_block(LineBlock* b, std::uintptr_t address) {
-  auto start = reinterpret_cast<std::uintptr_t>(block_start(b));
-  return address >= start && address < start + b->size;
-}
-
-}  // namespace
-
-bool release_file_line(Line* line) {
-  if (blocks.empty()) return false;
-  auto address = reinterpret_cast<std::uintptr_t>(line);
-  // Lines mostly go in the order they were read: the block of the last one
-  // is the likely one.
-  LineBlock* b = last_released && in_block(last_released, address) ? last_released : nullptr;
-  if (!b) {
-    auto it = blocks.upper_bound(address);
-    if (it == blocks.begin()) return false;
-    --it;
-    if (!in_block(it->second, address)) return false;
-    b = it->second;
-  }
-  last_released = b;
-  if (--b->live == 0) free_block(b);
-  return true;
-}
-
-void release_spare_line_blocks() {
-  while (spare_count > 0) reclaiming_free(spare_blocks[--spare_count]);
-}
-
-std::size_t file_line_blocks_in_use() {
-  std::size_t n = 0;
-  for (const auto& [start, b] : blocks) n += b->live > 0;
-  return n;
 }

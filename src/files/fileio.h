@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/line.h"
+
 // Statuses of this layer (fixed values).
 inline constexpr int FILE_OK = 0;
 inline constexpr int FILE_NOT_FOUND = 1;  // file_open_read could not open the file
@@ -46,6 +48,14 @@ int file_open_errno();
 // INT32_MAX bytes.
 int file_get_line(int32_t& length);
 const char* file_line_text();
+
+// Reads every line left in the file into run, each line's bytes copied once,
+// straight into the line (file_get_line without the line buffer). Stops
+// with FILE_NO_MEMORY before the line that would take the lines past
+// byte_limit bytes (each line end counting one) or when memory runs short,
+// and otherwise with the status that ended the reading (FILE_EOF,
+// FILE_ERROR). lines and bytes count what went into run.
+int file_read_lines(LineRun& run, int64_t byte_limit, long& lines, int64_t& bytes);
 
 // The line ends met by the reads since file_open_read.
 struct LineEnds {
@@ -99,32 +109,6 @@ int file_commit_replacement();
 // TRUE when the file can be opened for reading; never disturbs the current
 // file.
 bool file_exists(std::string_view name);
-
-// ---- line storage for reading ----------------------------------------------
-
-struct Line;
-
-// Lines read from a file can be carved out of large blocks instead of being
-// allocated one by one (a million lines then cost a few hundred allocations).
-// Off until line_release (text/line.cpp) hands every line to
-// release_file_line first; with it off, file_line_alloc is line_alloc.
-extern bool file_line_blocks;
-// Bytes of one block; lines longer than a quarter of it get a block of their
-// own through line_alloc.
-inline constexpr std::size_t FILE_LINE_BLOCK = 256 * 1024;
-
-// A line with capacity = used = length (links unset), like line_alloc.
-// nullptr with "%Out of memory" shown when memory is short.
-Line* file_line_alloc(int32_t length);
-// For line_release: true when the line lives in a block, which then gives
-// it up (a block is freed with its last line); false for a line of its own,
-// which the caller frees as usual.
-bool release_file_line(Line* line);
-// Blocks holding at least one line (for tests).
-std::size_t file_line_blocks_in_use();
-// Emptied blocks are kept (up to 128 MB) for the lines of the next read;
-// file_close gives back those that are left.
-void release_spare_line_blocks();
 
 // ---- fault injection ----------------------------------------------------------
 

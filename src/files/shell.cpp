@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "core/prompt.h"
 #include "display/display.h"

@@ -1,25 +1,20 @@
 // Buffers: creation, the buffer list, switching, clearing and deleting, the
-// "[Buffers]" listing, the mode commands and the character-case tables.
+// "[Buffers]" listing and the character-case tables.
 #include "text/buffer.h"
 
 #include <algorithm>
 #include <new>
 
-#include "core/edit_loop.h"
-#include "core/editor.h"
-#include "core/keys.h"
-#include "files/file_commands.h"
-#include "core/prompt.h"
-#include "display/display.h"
-#include "display/message.h"
-#include "display/terminal.h"
 #include "text/line.h"
 #include "text/screen.h"
+#include "text/services.h"
+#include "text/status.h"
 #include "text/undo.h"
 #include "text/window.h"
 
 Buffer* buffer_list = nullptr;
 Buffer* current_buffer = nullptr;
+int dispundo = FALSE;
 int use_counter = 0;
 unsigned global_modes = 0;
 
@@ -33,33 +28,23 @@ std::array<unsigned char, 256> lower_of{};
 
 namespace {
 
-constexpr std::string_view BUFFER_LIST_NAME = "[Buffers]";
-constexpr std::size_t MODE_ANSWER_MAX = 127;
 
 void unset_marks(std::array<Line*, NMARKS>& lines, std::array<int32_t, NMARKS>& offsets) {
   lines.fill(nullptr);
   offsets.fill(0);
 }
 
-// Frees a fragment cut off by narrowing: a chain of lines ended by a null
-// fwd link. Nothing refers into it (narrowing moved every window off it).
-void free_fragment(Line* line) {
-  while (line) {
-    Line* next = line->fwd;
-    line_release(line);
-    line = next;
-  }
-}
-
-// Empties b without any question: text, narrowed-off fragments, saved
+// Empties b without any question: text, narrowed-off runs, saved
 // position and undo history go; the change flag is cleared.
 void discard_text(Buffer* b) {
   b->buffer_flags &= ~BF_CHANGED;
   // line_free moves the dots, marks and top lines of windows showing b onto
   // the following line, and in the end onto the header.
-  while (b->header->fwd != b->header) line_free(b->header->fwd);
-  free_fragment(b->narrow_top);
-  free_fragment(b->narrow_bottom);
+  while (b->header->next() != b->header) line_free(b->header->next());
+  // Nothing refers into the narrowed-off runs: narrowing moved every
+  // window off them.
+  release_run(b->narrow_top);
+  release_run(b->narrow_bottom);
   b->narrow_top = nullptr;
   b->narrow_bottom = nullptr;
   b->buffer_flags &= ~BF_NARROWED;
@@ -134,14 +119,12 @@ Buffer* find_buffer(std::string_view name, bool create, unsigned flags) {
 
   void* memory = reclaiming_alloc(sizeof(Buffer));
   if (!memory) return nullptr;
-  Line* header = line_alloc(0);
+  Line* header = ring_new();
   if (!header) {
     reclaiming_free(memory);
     return nullptr;
   }
   Buffer* b = new (memory) Buffer{};
-  header->fwd = header;
-  header->bwd = header;
   b->header = header;
   b->dot_line = header;
   b->buffer_flags = flags;
@@ -159,7 +142,7 @@ Buffer* find_buffer(std::string_view name, bool create, unsigned flags) {
 
 int switch_to_buffer(Buffer* b) {
   if (!b || !current_window) return FALSE;
-  run_binding(exb_hook, FALSE, 1);
+  text_services.run_buffer_hook(BufferHook::LEAVING);
 
   Buffer* old = current_buffer;
   if (old && --old->display_count <= 0) {
@@ -174,8 +157,8 @@ int switch_to_buffer(Buffer* b) {
   if (!b->active) {
     // A buffer named on the command line reads its file when first entered;
     // a missing or unreadable file has already been reported.
-    read_in(b->file_name, !(b->modes & MD_VIEW));
-    b->dot_line = b->header->fwd;
+    text_services.read_buffer_file(b);
+    b->dot_line = b->header->next();
     b->dot_offset = 0;
     b->active = true;
   }
@@ -208,7 +191,7 @@ int switch_to_buffer(Buffer* b) {
     }
   }
 
-  run_binding(buf_hook, FALSE, 1);
+  text_services.run_buffer_hook(BufferHook::ENTERED);
   return TRUE;
 }
 
@@ -226,54 +209,37 @@ Buffer* next_visible_buffer() {
 
 int clear_buffer(Buffer* b) {
   if (needs_discard_question(b)) {
-    int answer = ask_yes_no("Discard changes");
+    int answer = text_services.ask_yes_no("Discard changes");
     if (answer != TRUE) return answer;
   }
   discard_text(b);
   return TRUE;
 }
 
-void forget_macro_buffer(Buffer* b) {
-  unbind_macro(b);
-  for (KeyBinding* hook : {&cmd_hook, &wrap_hook, &read_hook, &write_hook, &buf_hook, &exb_hook, &exit_hook}) {
-    if (hook->kind == BIND_MACRO && hook->macro == b) {
-      hook->kind = BIND_COMMAND;
-      hook->command = nop_command;
-      hook->macro = nullptr;
-    }
-  }
-}
-
 void destroy_buffer(Buffer* b) {
   free_undo_list(b);
-  Line* line = b->header->fwd;
-  while (line != b->header) {
-    Line* next = line->fwd;
-    line_release(line);
-    line = next;
-  }
-  free_fragment(b->narrow_top);
-  free_fragment(b->narrow_bottom);
-  line_release(b->header);
+  release_run(b->header);
+  release_run(b->narrow_top);
+  release_run(b->narrow_bottom);
   b->~Buffer();
   reclaiming_free(b);
 }
 
 int kill_buffer(Buffer* b) {
   if (b->display_count > 0) {
-    message("Buffer is being displayed");
+    report("Buffer is being displayed");
     return FALSE;
   }
   if (b->exec_count > 0) {
-    message("%%Can not kill an executing buffer");
+    report("%Can not kill an executing buffer");
     return FALSE;
   }
   // Ask before anything is given up, so that "no" leaves the buffer whole.
   if (needs_discard_question(b)) {
-    int answer = ask_yes_no("Discard changes");
+    int answer = text_services.ask_yes_no("Discard changes");
     if (answer != TRUE) return answer;
   }
-  forget_macro_buffer(b);
+  text_services.buffer_going(b);
   unlink_buffer(b);
   destroy_buffer(b);
   return TRUE;
@@ -314,7 +280,7 @@ Buffer* oldest_undo_owner() {
 
 long buffer_size(const Buffer* b) {
   long size = 0;
-  for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) size += l->used + 1;
+  for (const Line* l = b->header->next(); l != b->header; l = l->next()) size += l->length() + 1;
   return size;
 }
 
@@ -330,45 +296,9 @@ std::string& reverse_string(std::string& s) {
   return s;
 }
 
-int apply_mode_change(std::string_view answer, bool global, bool add) {
-  std::string name(answer.substr(0, MODE_ANSWER_MAX));
-  // The case of the first letter picks foreground or background colour.
-  bool capital = !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
-  for (char& c : name) c = static_cast<char>(to_upper(c));
-
-  int colour = colour_index(name);
-  if (colour >= 0) {
-    if (global)
-      (capital ? default_fg_color : default_bg_color) = colour;
-    else
-      (capital ? current_window->fg_color : current_window->bg_color) = colour;
-    current_window->redisplay |= WF_COLOR;
-    erase_message();
-    return TRUE;
-  }
-
-  for (int i = 0; i < NUM_MODES; ++i) {
-    if (name != mode_names[i]) continue;
-    unsigned bit = 1u << i;
-    unsigned& word = global ? global_modes : current_buffer->modes;
-    if (add) {
-      word |= bit;
-      if (bit == MD_OVER) word &= ~MD_REP;
-      if (bit == MD_REP) word &= ~MD_OVER;
-    } else {
-      word &= ~bit;
-    }
-    if (!global) mark_mode_lines();
-    erase_message();
-    return TRUE;
-  }
-  message("No such mode!");
-  return FALSE;
-}
-
 int rename_current_buffer(std::string_view name_view) {
   if (name_view.size() > BUFFER_NAME_MAX) {
-    message("Buffer name too long");
+    report("Buffer name too long");
     return FALSE;
   }
   // A copy first: the name may be a view of the buffer's own name.
@@ -378,7 +308,6 @@ int rename_current_buffer(std::string_view name_view) {
     if (b != current_buffer && b->buffer_name == name) return FALSE;
   current_buffer->buffer_name = std::move(name);
   mark_mode_lines();
-  erase_message();
   return TRUE;
 }
 
@@ -393,29 +322,3 @@ void init_case_tables() {
   for (int b = 224; b <= 253; ++b) pair_up(b);
 }
 
-// ---- commands ---------------------------------------------------------------
-
-int next_buffer(int f, int n) {
-  if (!f) n = 1;
-  if (n <= 0) return FALSE;
-  while (n-- > 0) {
-    Buffer* b = next_visible_buffer();
-    if (!b) return FALSE;
-    int status = switch_to_buffer(b);
-    if (status != TRUE) return status;
-  }
-  return TRUE;
-}
-
-int unmark_buffer(int, int) {
-  current_buffer->buffer_flags &= ~BF_CHANGED;
-  mark_mode_lines();
-  return TRUE;
-}
-
-int list_buffers(int f, int) {
-  int status = build_buffer_list(f != FALSE);
-  if (status != TRUE) return status;
-  Buffer* list = find_buffer(BUFFER_LIST_NAME, false, 0);
-  return list ? show_list_buffer(list) : FALSE;
-}

@@ -38,11 +38,13 @@ struct Buffer {
   int32_t dot_offset = 0;
   std::array<Line*, NMARKS> mark_line{};
   std::array<int32_t, NMARKS> mark_offset{};
-  int first_column = 0;
+  int64_t first_column = 0;
   Line* header = nullptr;         // header line of the ring
-  Line* narrow_top = nullptr;     // text cut off above a narrowed region
-  Line* narrow_bottom = nullptr;  // text cut off below a narrowed region
-  bool active = true;             // false while its file is still to be read
+  // Narrowing: the runs of lines cut off above and below the narrowed text
+  // (each closed on itself, see splice_out), or nullptr.
+  Line* narrow_top = nullptr;
+  Line* narrow_bottom = nullptr;
+  bool active = true;  // false while its file is still to be read
   int display_count = 0;          // windows on all screens showing it
   int exec_count = 0;             // running executions as a macro
   unsigned buffer_flags = 0;
@@ -73,10 +75,11 @@ extern unsigned global_modes;  // $gmode
 // when missing and not created, or when memory is short.
 // The name is cut to BUFFER_NAME_MAX characters first.
 Buffer* find_buffer(std::string_view name, bool create, unsigned flags);
-// Shows b in current_window: runs $exbhook, gives the old buffer the
-// window's position when no other window shows it, stamps b as used, takes
-// b's saved position (or that of a window already showing it) and runs
-// $bufhook. TRUE; FALSE only for a null b or no current window.
+// Shows b in current_window: runs the leaving hook, gives the old buffer
+// the window's position when no other window shows it, stamps b as used,
+// reads b's file when b is not yet active (text_services.read_buffer_file),
+// takes b's saved position (or that of a window already showing it) and
+// runs the entered hook. TRUE; FALSE only for a null b or no current window.
 int switch_to_buffer(Buffer* b);
 // The buffer after current_buffer (wrapping) without BF_INVISIBLE; nullptr
 // when there is none other than current_buffer.
@@ -87,13 +90,16 @@ Buffer* next_visible_buffer();
 int clear_buffer(Buffer* b);
 // Deletes b. "Buffer is being displayed" / "%Can not kill an executing
 // buffer" and FALSE; a changed visible buffer asks "Discard changes" first
-// and any answer but yes returns it with b untouched. Otherwise key bindings
-// running b are removed, hooks running b go back to nop, b is freed: TRUE.
+// and any answer but yes returns it with b untouched. Otherwise b is
+// announced to text_services.buffer_going (key bindings and hooks running it
+// go) and freed: TRUE.
 int kill_buffer(Buffer* b);
-// Removes every key binding that runs b as a macro and resets every hook
-// that runs b to the nop command.
-void forget_macro_buffer(Buffer* b);
 bool any_changed_buffer();
+// $dispundo: the buffer list (and the mode line) show use stamps and undo
+// counts.
+extern int dispundo;
+// The name of the list buffer build_buffer_list fills.
+inline constexpr const char* BUFFER_LIST_NAME = "[Buffers]";
 // Fills "[Buffers]" (created invisible if missing). Status of clearing it,
 // FALSE when a line cannot be appended, else TRUE.
 int build_buffer_list(bool include_invisible);
@@ -111,20 +117,11 @@ std::string format_right(int w, long value);
 // Reverses s in place and returns it; an empty string stays empty.
 std::string& reverse_string(std::string& s);
 
-// Frees everything a buffer owns (lines, narrowed-off fragments, undo
-// history) and the record itself, without questions and without unlinking
-// it from buffer_list. Bindings and hooks naming it are not touched: only
-// for code that throws all buffers away at once.
+// Frees everything a buffer owns (lines, narrowed-off runs, undo history)
+// and the record itself, without questions and without unlinking it from
+// buffer_list. Bindings and hooks naming it are not touched: only for code
+// that throws all buffers away at once.
 void destroy_buffer(Buffer* b);
-
-// The core of add-mode, delete-mode, add-global-mode and delete-global-mode,
-// given the answer already read (at most 127 characters are used). A colour
-// name (any case; an upper-case first letter means foreground) sets the
-// current window's colours, or the default colours when global; otherwise
-// the mode of that name is added to or removed from the current buffer (or
-// global_modes). Adding OVER clears REP and back. Unknown name: "No such
-// mode!" and FALSE; otherwise erases the message line and returns TRUE.
-int apply_mode_change(std::string_view answer, bool global, bool add);
 
 // The core of name-buffer: renames the current buffer to name and marks the
 // mode lines. FALSE, with nothing changed and no message, when another
@@ -132,11 +129,6 @@ int apply_mode_change(std::string_view answer, bool global, bool add);
 // "Buffer name too long" and FALSE for a name longer than BUFFER_NAME_MAX,
 // which is never cut. The buffer keeps its list position.
 int rename_current_buffer(std::string_view name);
-
-// Commands.
-int next_buffer(int f, int n);
-int unmark_buffer(int f, int n);
-int list_buffers(int f, int n);
 
 // Character-case tables, indexed by the unsigned byte.
 extern std::array<unsigned char, 256> upper_of;

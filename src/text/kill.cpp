@@ -1,27 +1,20 @@
 // The kill ring: 16 slots, each a chain of fixed-size chunks that grows at
-// the end for forward kills and at the front for backward kills, and the
-// yank commands.
+// the end for forward kills and at the front for backward kills.
 #include "text/kill.h"
 
-#include <climits>
-
-#include "commands/motion.h"
-#include "core/editor.h"
-#include "display/message.h"
-#include "text/buffer.h"
 #include "text/line.h"
-#include "text/window.h"
+#include "text/services.h"
+#include "text/status.h"
 
 std::array<KillSlot, KILL_SLOTS> kill_ring;
 int kill_index = 0;
-int yank_length = 0;
 
 namespace {
 
 KillChunk* new_chunk() {
   auto* chunk = static_cast<KillChunk*>(reclaiming_alloc(sizeof(KillChunk)));
   if (!chunk) {
-    message("%%Out of memory");
+    report("%Out of memory");
     return nullptr;
   }
   chunk->next = nullptr;
@@ -96,117 +89,6 @@ std::string kill_text() {
     if (end > first) text.append(chunk->text + first, static_cast<std::size_t>(end - first));
   }
   return text;
-}
-
-// ---- commands ----------------------------------------------------------------
-
-namespace {
-
-// Where the last yank left dot: the text of its last pass starts
-// yank_skip characters after dot (dot at the start, $yankflag on), or ends
-// at dot (yank_skip < 0).
-long long yank_skip = -1;
-
-bool slot_empty(int index) { return kill_ring[index].kill_head == nullptr; }
-
-int previous_slot(int index) { return index == 0 ? KILL_SLOTS - 1 : index - 1; }
-
-// One step of cycle-ring: back to the nearest slot holding text, or all the
-// way round to where it started.
-void cycle_once() {
-  int start = kill_index;
-  do kill_index = previous_slot(kill_index);
-  while (slot_empty(kill_index) && kill_index != start);
-}
-
-// Inserts the current slot's text at dot, counting in yank_length. FALSE at
-// the first insertion that fails.
-int yank_once(const KillSlot& slot) {
-  for (const KillChunk* chunk = slot.kill_head; chunk; chunk = chunk->next) {
-    int first = chunk == slot.kill_head ? slot.kill_skip : 0;
-    int end = chunk == slot.kill_tail ? slot.kill_used : KILL_CHUNK;
-    for (int i = first; i < end; ++i) {
-      int c = static_cast<unsigned char>(chunk->text[i]);
-      int status = c == LINE_END ? split_line() : insert_chars(1, c);
-      if (status != TRUE) return status;
-      ++yank_length;
-    }
-  }
-  return TRUE;
-}
-
-
-// Deletes the text of the last pass of the last yank.
-int remove_last_yank() {
-  if (yank_skip < 0) return delete_chars(-yank_length, false);
-  int status = forward_characters(yank_skip);
-  if (status != TRUE) return status;
-  return delete_chars(yank_length, false);
-}
-
-}  // namespace
-
-int yank(int, int n) {
-  if (in_view_mode()) return refuse_in_view_mode();
-  if (n < 0) return FALSE;
-  const KillSlot& slot = kill_ring[kill_index];
-  if (!slot.kill_head) {
-    yank_length = 0;
-    return TRUE;
-  }
-  // The line before dot's survives every insertion at dot, so it finds the
-  // start of the yanked text again.
-  Line* before = current_window->dot_line->bwd;
-  int32_t offset = current_window->dot_offset;
-  long long before_last = 0;  // characters of the passes before the last
-  int status = TRUE;
-  yank_length = 0;
-  for (int pass = 0; pass < n && status == TRUE; ++pass) {
-    before_last += yank_length;
-    yank_length = 0;
-    status = yank_once(slot);
-  }
-  if (yankflag) {
-    current_window->dot_line = before->fwd;
-    current_window->dot_offset = offset;
-    current_window->redisplay |= WF_MOVE;
-    yank_skip = before_last;
-  } else {
-    yank_skip = -1;
-  }
-  this_command_flags |= CF_YANK;
-  return status;
-}
-
-int cycle_ring(int f, int n) {
-  if (!f || n <= 0) return TRUE;
-  int filled = 0;
-  for (int i = 0; i < KILL_SLOTS; ++i) filled += !slot_empty(i);
-  if (filled == 0) return TRUE;
-  // After the first step the walk goes round the filled slots only, so a
-  // large count needs no more steps than there are filled slots.
-  cycle_once();
-  for (int steps = (n - 1) % filled; steps > 0; --steps) cycle_once();
-  return TRUE;
-}
-
-int yank_pop(int f, int n) {
-  bool after_yank = (last_command_flags & CF_YANK) != 0;
-  if (after_yank && !f)
-    cycle_ring(TRUE, 1);
-  else
-    cycle_ring(f, n);
-  if (after_yank) {
-    int status = remove_last_yank();
-    if (status != TRUE) return status;
-  }
-  return yank(FALSE, 1);
-}
-
-int delete_kill_ring(int, int) {
-  for (int i = 0; i < KILL_SLOTS; ++i) kill_start();
-  message("[Kill ring cleared]");
-  return TRUE;
 }
 
 void begin_kill() {

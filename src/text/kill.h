@@ -1,5 +1,5 @@
-// The kill ring: 16 kill buffers of chunked text, and the commands that
-// yank it back.
+// The kill ring: 16 kill buffers of chunked text. The commands that yank it
+// back are in commands/kill_commands.h.
 //
 // The kill protocol: a killing command calls kill_start unless CF_KILL is set
 // in last_command_flags, sets CF_KILL in this_command_flags, then hands its
@@ -27,8 +27,6 @@ struct KillSlot {
 
 extern std::array<KillSlot, KILL_SLOTS> kill_ring;
 extern int kill_index;
-// Characters inserted by the last pass of the last yank.
-extern int yank_length;
 
 inline constexpr int KILL_FORWARD = 0;
 inline constexpr int KILL_BACKWARD = 1;
@@ -48,17 +46,3 @@ int kill_insert(int direction, int c);
 // The text of the current slot, line ends as carriage returns.
 std::string kill_text();
 
-// Commands.
-// yank: inserts the current kill buffer n times (n = 0: nothing, n < 0:
-// FALSE). Dot ends after the text, or at its start with $yankflag on. Stops
-// at the first insertion that fails and returns FALSE; yank_length counts
-// what the last pass inserted. An empty kill buffer inserts nothing: TRUE.
-int yank(int f, int n);
-// cycle-ring: n times, the nearest earlier kill buffer that holds text
-// becomes current. Without an argument, or with n <= 0, nothing happens.
-int cycle_ring(int f, int n);
-// yank-pop: right after a yank, replaces the text of its last pass by the
-// earlier kill buffer; otherwise cycles by the argument and yanks once.
-int yank_pop(int f, int n);
-// delete-kill-ring: empties all slots; "[Kill ring cleared]". TRUE.
-int delete_kill_ring(int f, int n);

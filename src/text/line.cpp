@@ -4,60 +4,111 @@
 // characters.
 #include "text/line.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 
-#include "commands/edit.h"
-#include "commands/motion.h"
-#include "core/editor.h"
-#include "display/message.h"
-#include "files/fileio.h"
 #include "text/buffer.h"
+#include "text/columns.h"
 #include "text/kill.h"
+#include "text/line_numbers.h"
+#include "text/line_store.h"
 #include "text/screen.h"
+#include "text/services.h"
 #include "text/undo.h"
 #include "text/window.h"
 
+long line_growths = 0;
+
 namespace {
 
-constexpr int32_t LINE_LIMIT = INT32_MAX;
+using LA = LineAccess;
 
+constexpr int64_t LINE_LIMIT = INT32_MAX;
 
-// Room for a line that is expected to grow: a multiple of 16 bytes.
-int64_t grown_capacity(int64_t length) { return (length + 15) & ~int64_t{15}; }
+// Room for a line that grows: at least half as much again as it holds, so
+// that a run of insertions into one line reallocates it a logarithmic
+// number of times, and a multiple of 16 bytes.
+int64_t grown_capacity(int64_t length, int64_t old_length) {
+  int64_t room = length;
+  if (old_length > 0) room = std::max(room, old_length + old_length / 2);
+  room = (room + 15) & ~int64_t{15};
+  return room > LINE_LIMIT ? LINE_LIMIT : room;
+}
 
-// The ring changes below also keep the undo recorder's known line number
-// right, so that recording a change never has to count lines from the top.
+void out_of_memory() { report_forced("%Out of memory"); }
+
+// ---- ring changes ------------------------------------------------------------
+//
+// They also keep the remembered line number right, so that recording a
+// change never has to count lines from the top.
+
 void link_before(Line* line, Line* before) {
-  line->fwd = before;
-  line->bwd = before->bwd;
-  before->bwd->fwd = line;
-  before->bwd = line;
+  LA::join(before->prev(), line);
+  LA::join(line, before);
   line_added(line);
 }
 
 void unlink(Line* line) {
   line_removing(line);
-  line->bwd->fwd = line->fwd;
-  line->fwd->bwd = line->bwd;
+  LA::join(line->prev(), line->next());
 }
 
 // Puts replacement in line's place in the ring.
 void link_in_place_of(Line* line, Line* replacement) {
-  replacement->fwd = line->fwd;
-  replacement->bwd = line->bwd;
-  line->bwd->fwd = replacement;
-  line->fwd->bwd = replacement;
+  Line* before = line->prev();
+  Line* after = line->next();
+  LA::join(before, replacement);
+  LA::join(replacement, after);
   line_replaced(line, replacement);
+}
+
+// Every reference to `from` (top lines, dots, marks of every window) goes to
+// `to` with its offset unchanged.
+void move_references(const Line* from, Line* to) {
+  for_each_window([&](Window* w) {
+    if (w->top_line == from) w->top_line = to;
+    if (w->dot_line == from) w->dot_line = to;
+    for (int i = 0; i < NMARKS; ++i)
+      if (w->mark_line[i] == from) w->mark_line[i] = to;
+  });
+}
+
+// The line, in an allocation of its own with room for at least `needed`
+// bytes: itself, or a copy that took its place in the ring and its
+// references (a line of an arena moves out of it so, and a line that grows
+// moves to room half as large again). nullptr (with "%Out of memory") when
+// memory is short; the line is then unchanged.
+Line* with_room(Line* line, int64_t needed) {
+  if (LA::is_own(line) && needed <= LA::capacity(line)) return line;
+  if (needed > LINE_LIMIT) {
+    out_of_memory();
+    return nullptr;
+  }
+  int64_t capacity = needed > line->length() ? grown_capacity(needed, line->length())
+                                             : ((needed + 15) & ~int64_t{15});
+  if (capacity > LINE_LIMIT) capacity = LINE_LIMIT;
+  Line* grown = LA::allocate(static_cast<int32_t>(capacity), line->length());
+  if (!grown) {
+    out_of_memory();
+    return nullptr;
+  }
+  ++line_growths;
+  std::memcpy(LA::chars(grown), line->text(), static_cast<std::size_t>(line->length()));
+  link_in_place_of(line, grown);
+  move_references(line, grown);
+  line_release(line);
+  return grown;
 }
 
 // Removes count bytes at start from line and moves every dot and mark behind
 // them down; one inside the removed span lands at start.
 void remove_bytes(Line* line, int32_t start, int32_t count) {
-  char* text = line->text();
+  char* text = LA::chars(line);
   std::memmove(text + start, text + start + count,
-               static_cast<std::size_t>(line->used - start - count));
-  line->used -= count;
+               static_cast<std::size_t>(line->length() - start - count));
+  LA::set_length(line, line->length() - count);
   auto settle = [&](int32_t& offset) {
     if (offset >= start) offset = offset - count < start ? start : offset - count;
   };
@@ -78,42 +129,90 @@ int kill_bytes(const Line* line, int32_t first, int32_t last, int direction) {
 }
 
 // Records an undo entry as if dot stood at offset of the dot line.
-void record_at(int32_t offset, int kind, int count, int c, std::string_view text = {}) {
+void record_at(int32_t offset, UndoKind kind, int count, int c, std::string_view text = {}) {
   int32_t saved = current_window->dot_offset;
   current_window->dot_offset = offset;
   record_undo(kind, count, c, text);
   current_window->dot_offset = saved;
 }
 
-// insert_chars at the end of the buffer: a new line before the header.
-int insert_at_end(int32_t n, int c) {
-  Line* header = current_window->dot_line;
-  if (current_window->dot_offset != 0) {
-    message("bug: linsert");
+// n bytes at dot: a copy of bytes, or n copies of fill when bytes is null.
+// record() runs once the room is there, just before the change. At the end
+// of the buffer they make a new last line. FALSE, with nothing changed or
+// recorded, when memory is short or dot is beyond the header's offset 0
+// ("bug: linsert").
+template <typename Record>
+int put_bytes(const char* bytes, int32_t n, int fill, Record&& record) {
+  Line* line = current_window->dot_line;
+  int32_t offset = current_window->dot_offset;
+  auto copy_in = [&](char* to) {
+    if (bytes)
+      std::memcpy(to, bytes, static_cast<std::size_t>(n));
+    else
+      std::memset(to, fill, static_cast<std::size_t>(n));
+  };
+  if (line == current_buffer->header) {
+    if (offset != 0) {
+      report("bug: linsert");
+      return FALSE;
+    }
+    Line* added = LA::allocate(static_cast<int32_t>(grown_capacity(n, 0)), n);
+    if (!added) {
+      out_of_memory();
+      return FALSE;
+    }
+    record();
+    copy_in(LA::chars(added));
+    link_before(added, line);
+    current_window->dot_line = added;
+    current_window->dot_offset = n;
+    // Another window whose first row showed the end of the buffer now shows
+    // the new line there; its dot stays at the end.
+    for_each_window([&](Window* w) {
+      if (w != current_window && w->top_line == line) w->top_line = added;
+    });
+    return TRUE;
+  }
+  if (int64_t{line->length()} + n > LINE_LIMIT) {
+    out_of_memory();
     return FALSE;
   }
-  int64_t capacity = grown_capacity(n);
-  if (capacity > LINE_LIMIT) {
-    message_forced("%Out of memory");
-    return FALSE;
-  }
-  Line* line = line_alloc(static_cast<int32_t>(capacity));
-  if (!line) return FALSE;
-  // The new line brings its own line end: recorded apart, so that undo
-  // removes the line too and the buffer ends as it did.
-  record_undo(UNDO_INSC, 1, LINE_END);
-  record_undo(UNDO_INSC, n, c);
-  mark_buffer_changed(WF_EDIT);
-  line->used = n;
-  std::memset(line->text(), c, static_cast<std::size_t>(n));
-  link_before(line, header);
-  current_window->dot_line = line;
-  current_window->dot_offset = n;
-  // Another window whose first row showed the end of the buffer now shows
-  // the new line there; its dot stays at the end.
+  Line* target = with_room(line, int64_t{line->length()} + n);
+  if (!target) return FALSE;
+  record();
+  char* text = LA::chars(target);
+  std::memmove(text + offset + n, text + offset, static_cast<std::size_t>(target->length() - offset));
+  copy_in(text + offset);
+  LA::set_length(target, target->length() + n);
+  // Another window's dot and every mark exactly at offset stay in front of
+  // the new text; only the current window's dot moves past it.
   for_each_window([&](Window* w) {
-    if (w != current_window && w->top_line == header) w->top_line = line;
+    if (w->dot_line == target && (w == current_window || w->dot_offset > offset)) w->dot_offset += n;
+    for (int i = 0; i < NMARKS; ++i)
+      if (w->mark_line[i] == target && w->mark_offset[i] > offset) w->mark_offset[i] += n;
   });
+  return TRUE;
+}
+
+// Records the insertion of text (first character c, n characters) at dot as
+// typing does: one INSC entry, and at the end of the buffer one for the line
+// end the new last line brings.
+void record_insertion(int32_t n, int c) {
+  if (current_window->dot_line == current_buffer->header) record_undo(UNDO_INSC, 1, LINE_END);
+  record_undo(UNDO_INSC, n, c);
+}
+
+// A piece of text without carriage returns at dot, recorded by record.
+template <typename Record>
+int insert_piece(std::string_view piece, Record&& record) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  if (piece.empty()) return TRUE;
+  if (piece.size() > static_cast<std::size_t>(LINE_LIMIT)) {
+    out_of_memory();
+    return FALSE;
+  }
+  if (put_bytes(piece.data(), static_cast<int32_t>(piece.size()), 0, record) != TRUE) return FALSE;
+  mark_buffer_changed(WF_EDIT);
   return TRUE;
 }
 
@@ -122,12 +221,12 @@ int forward_delete(int64_t n, bool to_kill) {
     Line* line = current_window->dot_line;
     int32_t offset = current_window->dot_offset;
     if (line == current_buffer->header) return FALSE;
-    int64_t rest = line->used - offset;
+    int64_t rest = line->length() - offset;
     int32_t chunk = static_cast<int32_t>(rest < n ? rest : n);
     if (chunk == 0) {
       // The last line's end is implicit unless the line is empty: nothing
       // there to delete.
-      if (line->fwd == current_buffer->header && line->used > 0) return FALSE;
+      if (line->next() == current_buffer->header && line->length() > 0) return FALSE;
       // The kill comes first, as for a chunk: when it fails nothing changes.
       if (to_kill && kill_insert(KILL_FORWARD, LINE_END) != TRUE) return FALSE;
       if (join_line() != TRUE) return FALSE;
@@ -138,6 +237,8 @@ int forward_delete(int64_t n, bool to_kill) {
     // The kill comes first: when it fails the chunk stays, unrecorded.
     if (to_kill && kill_bytes(line, offset, offset + chunk - 1, KILL_FORWARD) != TRUE)
       return FALSE;
+    line = with_room(line, line->length());
+    if (!line) return FALSE;
     record_undo(UNDO_DSTR, chunk, 0, std::string_view(line->text() + offset, chunk));
     mark_buffer_changed(WF_EDIT);
     remove_bytes(line, offset, chunk);
@@ -150,19 +251,19 @@ int forward_delete(int64_t n, bool to_kill) {
 // previous line, dot ending at the join point.
 int delete_line_start(bool to_kill) {
   Line* line = current_window->dot_line;
-  Line* previous = line->bwd;
+  Line* previous = line->prev();
   // At the end of the buffer after a non-empty last line there is no stored
   // line end to delete: dot steps back over the implicit one, and nothing
   // changes.
-  if (line == current_buffer->header && previous->used > 0) {
+  if (line == current_buffer->header && previous->length() > 0) {
     current_window->dot_line = previous;
-    current_window->dot_offset = previous->used;
+    current_window->dot_offset = previous->length();
     current_window->redisplay |= WF_MOVE;
     return TRUE;
   }
   if (to_kill && kill_insert(KILL_BACKWARD, LINE_END) != TRUE) return FALSE;
   current_window->dot_line = previous;
-  current_window->dot_offset = previous->used;
+  current_window->dot_offset = previous->length();
   if (join_line() != TRUE) {
     current_window->dot_line = line;
     current_window->dot_offset = 0;
@@ -176,7 +277,7 @@ int backward_delete(int64_t n, bool to_kill) {
   while (n > 0) {
     Line* line = current_window->dot_line;
     int32_t offset = current_window->dot_offset;
-    if (line == current_buffer->header->fwd && offset == 0) return FALSE;
+    if (line == current_buffer->header->next() && offset == 0) return FALSE;
     int32_t chunk = static_cast<int32_t>(offset < n ? offset : n);
     if (chunk == 0) {
       if (delete_line_start(to_kill) != TRUE) return FALSE;
@@ -185,6 +286,8 @@ int backward_delete(int64_t n, bool to_kill) {
     }
     int32_t start = offset - chunk;
     if (to_kill && kill_bytes(line, offset - 1, start, KILL_BACKWARD) != TRUE) return FALSE;
+    line = with_room(line, line->length());
+    if (!line) return FALSE;
     record_at(start, UNDO_DSTR, chunk, 0, std::string_view(line->text() + start, chunk));
     mark_buffer_changed(WF_EDIT);
     remove_bytes(line, start, chunk);
@@ -193,10 +296,11 @@ int backward_delete(int64_t n, bool to_kill) {
   return TRUE;
 }
 
-// join_line when the next line's text fits into the dot line's spare room.
-void join_in_place(Line* line, Line* next) {
-  int32_t old_used = line->used;
-  std::memcpy(line->text() + old_used, next->text(), static_cast<std::size_t>(next->used));
+// join_line once line has room for next's text: next's text is appended,
+// every reference to next moves onto line, and next goes.
+void join_into(Line* line, Line* next) {
+  int32_t old_used = line->length();
+  std::memcpy(LA::chars(line) + old_used, next->text(), static_cast<std::size_t>(next->length()));
   for_each_window([&](Window* w) {
     if (w->top_line == next) w->top_line = line;
     if (w->dot_line == next) {
@@ -209,65 +313,33 @@ void join_in_place(Line* line, Line* next) {
         w->mark_offset[i] += old_used;
       }
   });
-  line->used += next->used;
+  LA::set_length(line, old_used + next->length());
   unlink(next);
   line_release(next);
 }
 
-// join_line into a new line made of both texts.
-void join_into(Line* line, Line* next, Line* joined) {
-  int32_t first_used = line->used;
-  std::memcpy(joined->text(), line->text(), static_cast<std::size_t>(first_used));
-  std::memcpy(joined->text() + first_used, next->text(), static_cast<std::size_t>(next->used));
-  line_removing(next);
-  joined->fwd = next->fwd;
-  joined->bwd = line->bwd;
-  line->bwd->fwd = joined;
-  next->fwd->bwd = joined;
-  line_replaced(line, joined);
-  auto move = [&](Line*& ref, int32_t& offset) {
-    if (ref == line) {
-      ref = joined;
-    } else if (ref == next) {
-      ref = joined;
-      offset += first_used;
-    }
-  };
-  for_each_window([&](Window* w) {
-    if (w->top_line == line || w->top_line == next) w->top_line = joined;
-    move(w->dot_line, w->dot_offset);
-    for (int i = 0; i < NMARKS; ++i) move(w->mark_line[i], w->mark_offset[i]);
-  });
-  line_release(line);
-  line_release(next);
+// The text of a string up to its next carriage return.
+std::string_view first_piece(std::string_view text) {
+  std::size_t end = text.find(LINE_END);
+  return end == std::string_view::npos ? text : text.substr(0, end);
 }
 
 }  // namespace
 
 Line* line_alloc(int32_t length) {
   if (length < 0) length = 0;
-  auto* line = static_cast<Line*>(
-      reclaiming_alloc(sizeof(Line) + static_cast<std::size_t>(length)));
-  if (!line) {
-    message_forced("%Out of memory");
-    return nullptr;
-  }
-  line->fwd = nullptr;
-  line->bwd = nullptr;
-  line->capacity = length;
-  line->used = length;
+  Line* line = LA::allocate(length, length);
+  if (!line) out_of_memory();
   return line;
 }
 
 void line_release(Line* line) {
   line_released(line);
-  // Lines read from a file may live in a shared block.
-  if (release_file_line(line)) return;
-  reclaiming_free(line);
+  LA::free(line);
 }
 
 void line_free(Line* line) {
-  Line* next = line->fwd;
+  Line* next = line->next();
   for_each_window([&](Window* w) {
     if (w->top_line == line) w->top_line = next;
     if (w->dot_line == line) {
@@ -296,6 +368,8 @@ void line_free(Line* line) {
   line_release(line);
 }
 
+// ---- changing text -------------------------------------------------------------
+
 void mark_buffer_changed(int window_flags) {
   unsigned bits = static_cast<unsigned>(window_flags);
   if (current_buffer->display_count != 1) bits = WF_HARD;
@@ -312,57 +386,21 @@ int insert_chars(int32_t n, int c) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n == 0) return TRUE;
   if (n < 0) return FALSE;
-  Line* line = current_window->dot_line;
-  int32_t offset = current_window->dot_offset;
-  if (line == current_buffer->header) return insert_at_end(n, c);
-
-  int64_t new_used = int64_t{line->used} + n;
-  Line* target = line;
-  if (new_used > line->capacity) {
-    int64_t capacity = grown_capacity(new_used);
-    if (capacity > LINE_LIMIT) {
-      message_forced("%Out of memory");
-      return FALSE;
-    }
-    target = line_alloc(static_cast<int32_t>(capacity));
-    if (!target) return FALSE;
-  }
-  record_undo(UNDO_INSC, n, c);
+  if (put_bytes(nullptr, n, c, [&] { record_insertion(n, c); }) != TRUE) return FALSE;
   mark_buffer_changed(WF_EDIT);
-
-  std::size_t tail = static_cast<std::size_t>(line->used - offset);
-  if (target != line) {
-    std::memcpy(target->text(), line->text(), static_cast<std::size_t>(offset));
-    std::memcpy(target->text() + offset + n, line->text() + offset, tail);
-    link_in_place_of(line, target);
-  } else {
-    std::memmove(line->text() + offset + n, line->text() + offset, tail);
-  }
-  target->used = static_cast<int32_t>(new_used);
-  std::memset(target->text() + offset, c, static_cast<std::size_t>(n));
-
-  // Another window's dot and every mark exactly at offset stay in front of
-  // the new text; only the current window's dot moves past it.
-  for_each_window([&](Window* w) {
-    if (w->top_line == line) w->top_line = target;
-    if (w->dot_line == line) {
-      w->dot_line = target;
-      if (w == current_window || w->dot_offset > offset) w->dot_offset += n;
-    }
-    for (int i = 0; i < NMARKS; ++i)
-      if (w->mark_line[i] == line) {
-        w->mark_line[i] = target;
-        if (w->mark_offset[i] > offset) w->mark_offset[i] += n;
-      }
-  });
-  if (target != line) line_release(line);
   return TRUE;
 }
 
 int insert_text(std::string_view text) {
+  int64_t done = 0;
+  return insert_text(text, done);
+}
+
+int insert_text(std::string_view text, int64_t& done) {
+  done = 0;
   if (text.empty()) return TRUE;
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
-    message("%%Can not insert string");
+    report("%Can not insert string");
     return FALSE;
   }
   UndoEntry* before = current_buffer->undo_list;
@@ -372,19 +410,28 @@ int insert_text(std::string_view text) {
   int saved_replaying = undo_replaying;
   undo_replaying = 1;
   int status = TRUE;
-  int inserted = 0;  // characters the undo entry must delete again
-  for (char ch : text) {
-    // A character typed at the end of the buffer makes a new last line,
-    // which brings its own line end: undo deletes that too, so that the
-    // buffer ends as it did.
-    bool new_last_line = ch != LINE_END && current_window->dot_line == current_buffer->header;
-    status = ch == LINE_END ? split_line() : insert_chars(1, static_cast<unsigned char>(ch));
-    if (status != TRUE) {
-      message("%%Can not insert string");
-      break;
+  int64_t inserted = 0;  // characters the undo entry must delete again
+  while (!text.empty()) {
+    std::string_view piece = first_piece(text);
+    if (!piece.empty()) {
+      // Text typed at the end of the buffer makes a new last line, which
+      // brings its own line end: undo deletes that too, so that the buffer
+      // ends as it did.
+      bool new_last_line = current_window->dot_line == current_buffer->header;
+      status = insert_piece(piece, [] {});
+      if (status != TRUE) break;
+      inserted += static_cast<int64_t>(piece.size()) + (new_last_line ? 1 : 0);
+      done += static_cast<int64_t>(piece.size());
+      text.remove_prefix(piece.size());
     }
-    inserted += new_last_line ? 2 : 1;
+    if (text.empty()) break;
+    status = split_line();
+    if (status != TRUE) break;
+    ++inserted;
+    ++done;
+    text.remove_prefix(1);
   }
+  if (status != TRUE) report("%Can not insert string");
   undo_replaying = saved_replaying;
 
   // The entry must cover exactly what went in, or undo would delete the
@@ -394,7 +441,7 @@ int insert_text(std::string_view text) {
     if (inserted == 0)
       drop_newest_undo();
     else
-      entry->count = inserted;
+      entry->count = inserted > INT32_MAX ? INT32_MAX : static_cast<int>(inserted);
   }
   return status;
 }
@@ -402,27 +449,72 @@ int insert_text(std::string_view text) {
 bool overwrite_keeps_tab() {
   const Line* line = current_window->dot_line;
   int32_t offset = current_window->dot_offset;
-  return offset < line->used && line->byte(offset) == '\t' && hardtab > 0 &&
+  return offset < line->length() && line->byte(offset) == '\t' && hardtab > 0 &&
          dot_column(false) % hardtab != hardtab - 1;
 }
 
 int overwrite_char(int c) {
-  Line* line = current_window->dot_line;
-  int32_t offset = current_window->dot_offset;
-  if (offset < line->used) {
-    if (!overwrite_keeps_tab()) {
-      int status = delete_chars(1, false);
-      if (status != TRUE) return status;
-    }
+  const Line* line = current_window->dot_line;
+  if (current_window->dot_offset < line->length() && !overwrite_keeps_tab()) {
+    int status = delete_chars(1, false);
+    if (status != TRUE) return status;
   }
   return insert_chars(1, c);
 }
 
+namespace {
+
+// Overwrites with a piece of text that holds no carriage return: the run of
+// characters under dot up to the next tab is replaced in one step, a tab is
+// typed over by the one-character rule, and what is left at the end of the
+// line is inserted in one step.
+int overwrite_piece(std::string_view piece) {
+  while (!piece.empty()) {
+    const Line* line = current_window->dot_line;
+    int32_t offset = current_window->dot_offset;
+    int32_t available = line == current_buffer->header ? 0 : line->length() - offset;
+    if (available == 0) {
+      auto record = [&] {
+        record_insertion(static_cast<int32_t>(piece.size()), static_cast<unsigned char>(piece[0]));
+      };
+      return insert_piece(piece, record);
+    }
+    if (line->byte(offset) == '\t') {
+      int status = overwrite_char(static_cast<unsigned char>(piece[0]));
+      if (status != TRUE) return status;
+      piece.remove_prefix(1);
+      continue;
+    }
+    const char* tab = static_cast<const char*>(
+        std::memchr(line->text() + offset, '\t', static_cast<std::size_t>(available)));
+    int64_t run = tab ? tab - (line->text() + offset) : available;
+    if (run > static_cast<int64_t>(piece.size())) run = static_cast<int64_t>(piece.size());
+    int status = delete_chars(static_cast<int32_t>(run), false);
+    if (status != TRUE) return status;
+    std::string_view part = piece.substr(0, static_cast<std::size_t>(run));
+    auto record = [&] {
+      record_insertion(static_cast<int32_t>(part.size()), static_cast<unsigned char>(part[0]));
+    };
+    status = insert_piece(part, record);
+    if (status != TRUE) return status;
+    piece.remove_prefix(part.size());
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 int overwrite_text(std::string_view text) {
-  for (char ch : text) {
-    int status = ch == LINE_END ? split_line() : overwrite_char(static_cast<unsigned char>(ch));
+  while (!text.empty()) {
+    std::string_view piece = first_piece(text);
+    int status = piece.empty() ? TRUE : overwrite_piece(piece);
+    text.remove_prefix(piece.size());
+    if (status == TRUE && !text.empty()) {
+      status = split_line();
+      text.remove_prefix(1);
+    }
     if (status != TRUE) {
-      message("%%Out of memory while overwriting");
+      report("%Out of memory while overwriting");
       return status;
     }
   }
@@ -435,12 +527,21 @@ int split_line() {
   int32_t offset = current_window->dot_offset;
   Line* first = line_alloc(offset);
   if (!first) return FALSE;
+  // The second half stays in the line's record, which must be its own.
+  if (line != current_buffer->header) {
+    line = with_room(line, line->length());
+    if (!line) {
+      line_release(first);
+      return FALSE;
+    }
+  }
   record_undo(UNDO_INSC, 1, LINE_END);
   mark_buffer_changed(WF_HARD);
 
-  std::memcpy(first->text(), line->text(), static_cast<std::size_t>(offset));
-  std::memmove(line->text(), line->text() + offset, static_cast<std::size_t>(line->used - offset));
-  line->used -= offset;
+  char* text = LA::chars(line);
+  std::memcpy(LA::chars(first), text, static_cast<std::size_t>(offset));
+  std::memmove(text, text + offset, static_cast<std::size_t>(line->length() - offset));
+  LA::set_length(line, line->length() - offset);
   link_before(first, line);
 
   auto move = [&](Line*& ref, int32_t& ref_offset) {
@@ -470,41 +571,60 @@ int join_line() {
   Line* line = current_window->dot_line;
   Line* header = current_buffer->header;
   if (line == header) return FALSE;
-  Line* next = line->fwd;
+  Line* next = line->next();
   if (next == header) {
     // Only an empty last line has something to remove: the line itself.
-    if (line->used == 0) {
+    if (line->length() == 0) {
       record_at(0, UNDO_DELC, 1, LINE_END);
       line_free(line);
     }
     return TRUE;
   }
-  // The entry stands where the line end was, whatever the dot offset.
-  if (next->used <= line->capacity - line->used) {
-    record_at(line->used, UNDO_DELC, 1, LINE_END);
-    join_in_place(line, next);
-    return TRUE;
-  }
-  int64_t length = int64_t{line->used} + next->used;
+  int64_t length = int64_t{line->length()} + next->length();
   if (length > LINE_LIMIT) {
-    message_forced("%Out of memory");
+    out_of_memory();
     return FALSE;
   }
-  Line* joined = line_alloc(static_cast<int32_t>(length));
-  if (!joined) return FALSE;
-  record_at(line->used, UNDO_DELC, 1, LINE_END);
-  join_into(line, next, joined);
+  // A join makes the line exactly as long as both (a line that had room
+  // keeps it).
+  if (length > LA::capacity(line) || !LA::is_own(line)) {
+    Line* joined = LA::allocate(static_cast<int32_t>(length), line->length());
+    if (!joined) {
+      out_of_memory();
+      return FALSE;
+    }
+    std::memcpy(LA::chars(joined), line->text(), static_cast<std::size_t>(line->length()));
+    link_in_place_of(line, joined);
+    move_references(line, joined);
+    line_release(line);
+    line = joined;
+  }
+  // The entry stands where the line end was, whatever the dot offset.
+  record_at(line->length(), UNDO_DELC, 1, LINE_END);
+  join_into(line, next);
+  return TRUE;
+}
+
+int replace_char(int c) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  Line* line = current_window->dot_line;
+  int32_t offset = current_window->dot_offset;
+  if (line == current_buffer->header || offset >= line->length()) return FALSE;
+  record_undo(UNDO_REPC, 1, line->byte(offset));
+  LA::chars(line)[offset] = static_cast<char>(c);
   return TRUE;
 }
 
 int replace_dot_line(std::string_view text) {
   current_window->dot_offset = 0;
   Line* line = current_window->dot_line;
-  if (line != current_buffer->header && line->fwd == current_buffer->header) {
+  if (line != current_buffer->header && line->next() == current_buffer->header) {
     // The last line's end is implicit and cannot be killed: replace the text
     // only, so that no empty line appears after it.
-    if (line->used > 0) {
-      int status = kill_to_end_of_line(FALSE, 1);
+    if (line->length() > 0) {
+      begin_kill();
+      record_undo(UNDO_CPOS, 0, 0);
+      int status = delete_chars(line->length(), true);
       if (status != TRUE) return status;
     }
     int status = insert_text(text);
@@ -512,18 +632,25 @@ int replace_dot_line(std::string_view text) {
     current_window->dot_offset = 0;
     return TRUE;
   }
-  int status = kill_to_end_of_line(TRUE, 1);
+  // The line's text and its line end go into the kill ring, the new text
+  // and a line end come in, and dot goes back up onto the new line.
+  begin_kill();
+  record_undo(UNDO_CPOS, 0, 0);
+  int status = delete_chars(line->length() + 1, true);
   if (status != TRUE) return status;
   status = insert_text(text);
   if (status != TRUE) return status;
   status = split_line();
   if (status != TRUE) return status;
-  return previous_line(TRUE, 1);
+  current_window->dot_line = current_window->dot_line->prev();
+  current_window->dot_offset = 0;
+  current_window->redisplay |= WF_MOVE;
+  return TRUE;
 }
 
 char* copy_dot_line(char* dest) {
   const Line* line = current_window->dot_line;
-  std::size_t length = static_cast<std::size_t>(line->used);
+  std::size_t length = static_cast<std::size_t>(line->length());
   if (length > DOT_LINE_COPY - 1) length = DOT_LINE_COPY - 1;
   std::memcpy(dest, line->text(), length);
   dest[length] = '\0';
@@ -532,21 +659,15 @@ char* copy_dot_line(char* dest) {
 
 int append_line(Buffer* b, std::string_view text) {
   if (text.size() > static_cast<std::size_t>(LINE_LIMIT)) {
-    message_forced("%Out of memory");
+    out_of_memory();
     return FALSE;
   }
   Line* line = line_alloc(static_cast<int32_t>(text.size()));
   if (!line) return FALSE;
-  std::memcpy(line->text(), text.data(), text.size());
+  std::memcpy(LA::chars(line), text.data(), text.size());
   link_before(line, b->header);
   if (b->dot_line == b->header) b->dot_line = line;
   return TRUE;
-}
-
-int insert_space(int f, int n) {
-  int status = insert_chars(n, ' ');
-  if (status != TRUE) return status;
-  return backward_character(f, n);
 }
 
 // ---- allocation -------------------------------------------------------------

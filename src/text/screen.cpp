@@ -1,15 +1,13 @@
-// Screens: named sets of windows with their own geometry, selecting,
-// cycling, deleting, renaming and listing them.
+// Screens: named sets of windows with their own geometry; creating,
+// finding, renaming and listing them.
 #include "text/screen.h"
 
 #include <new>
 
-#include "core/editor.h"
-#include "display/display.h"
-#include "display/message.h"
-#include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/services.h"
+#include "text/status.h"
 #include "text/window.h"
 
 Screen* screen_list = nullptr;
@@ -65,25 +63,6 @@ void unlink_screen(Screen* s) {
   }
 }
 
-// The window being left keeps its place on the terminal (another screen may
-// not cover it), so its mode line is drawn there as that of a window that is
-// not current and the changed rows are sent before the other screen takes
-// over. current_window is cleared only while that one mode line is drawn.
-void show_leaving_mode_line() {
-  Window* leaving = current_window;
-  if (!leaving) return;
-  leaving->redisplay |= WF_MODE;
-  if (!virtual_row(0)) return;  // no display yet
-  current_window = nullptr;
-  mode_line_text(leaving);
-  current_window = leaving;
-  for (int row = 0; row < term.last_row; ++row) {
-    VirtualRow* v = virtual_row(row);
-    if (v && (v->flags & ROW_CHANGED)) send_row(row);
-  }
-  term.flush();
-}
-
 std::string padded_name(const std::string& name) {
   std::string line = name.substr(0, LIST_NAME_COLUMNS);
   line.append(LIST_NAME_COLUMNS - line.size(), ' ');
@@ -97,10 +76,11 @@ Screen* create_screen(std::string_view name, Buffer* b) {
   if (!memory) return nullptr;
   Screen* s = new (memory) Screen{};
   s->screen_name = std::string(name);
-  s->row_origin = term.row_origin;
-  s->col_origin = term.col_origin;
-  s->last_row = term.last_row;
-  s->cols = term.cols;
+  const ScreenArea area = text_services.screen_area();
+  s->row_origin = area.row_origin;
+  s->col_origin = area.col_origin;
+  s->last_row = area.last_row;
+  s->cols = area.cols;
 
   Window* w = window_alloc();
   if (!w) {
@@ -114,7 +94,7 @@ Screen* create_screen(std::string_view name, Buffer* b) {
   ++b->display_count;
   w->top_line = b->header;
   w->top_row = 0;
-  w->rows = term.last_row - 1;
+  w->rows = area.last_row - 1;
   w->reframe_row = 0;
   w->redisplay = WF_MODE | WF_HARD;
   w->first_column = 0;
@@ -125,48 +105,10 @@ Screen* create_screen(std::string_view name, Buffer* b) {
   return s;
 }
 
-int select_screen(Screen* s, bool announce) {
-  if (!s) return FALSE;
-  if (s == screen_list) return TRUE;
-  Screen* old = screen_list;
-
-  show_leaving_mode_line();
-
-  old->row_origin = term.row_origin;
-  old->col_origin = term.col_origin;
-  old->last_row = term.last_row;
-  old->cols = term.cols;
-  old->current_window_of = current_window;
-
-  unlink_screen(s);
-  s->chain = screen_list;
-  screen_list = s;
-  window_list = s->first_window;
-  make_current_window(s->current_window_of);
-
-  adopt_screen_geometry();
-  mark_all_windows();
-  if (announce) message("[Switched to screen %s]", s->screen_name.c_str());
-  return TRUE;
-}
-
 Screen* find_screen_by_name(std::string_view name) {
   for (Screen* s = screen_list; s; s = s->chain)
     if (s->screen_name == name) return s;
   return nullptr;
-}
-
-void repaint_screens(Screen* s) {
-  if ((gflags & GF_NO_REPAINT) || !s) return;
-  if (s == screen_list) {
-    if (term.clear_desktop) term.clear_desktop();
-    if (!s->chain) screen_garbage = TRUE;
-  }
-  // The screens after s first, so that s is drawn over them and, for the
-  // current screen, is selected again at the end with the old list order.
-  repaint_screens(s->chain);
-  select_screen(s, false);
-  update_display(true);
 }
 
 int build_screen_list() {
@@ -195,46 +137,22 @@ int build_screen_list() {
   return TRUE;
 }
 
-namespace {
-
-// Screen names are refused, never cut, when too long.
-bool screen_name_too_long(std::string_view name) {
-  if (name.size() <= SCREEN_NAME_MAX) return false;
-  message("Screen name too long");
-  return true;
+void screen_to_front(Screen* s) {
+  unlink_screen(s);
+  s->chain = screen_list;
+  screen_list = s;
 }
 
-}  // namespace
-
-int find_screen_named(std::string_view name_view) {
-  if (screen_name_too_long(name_view)) return FALSE;
-  const std::string name(name_view);
-  Screen* s = find_screen_by_name(name);
-  if (!s) {
-    current_buffer->dot_line = current_window->dot_line;
-    current_buffer->dot_offset = current_window->dot_offset;
-    s = create_screen(name, current_buffer);
-    if (!s) return FALSE;
-  }
-  return select_screen(s, true);
-}
-
-int delete_screen_named(std::string_view name) {
-  if (screen_name_too_long(name)) return FALSE;
-  Screen* s = find_screen_by_name(name);
-  if (!s) {
-    message("[No such screen]");
-    return FALSE;
-  }
-  if (s == screen_list) {
-    message("%%Can't delete current screen");
-    return FALSE;
-  }
+void delete_screen_record(Screen* s) {
   unlink_screen(s);
   free_screen_windows(s);
   destroy_screen(s);
-  repaint_screens(screen_list);
-  return TRUE;
+}
+
+bool screen_name_too_long(std::string_view name) {
+  if (name.size() <= SCREEN_NAME_MAX) return false;
+  report("Screen name too long");
+  return true;
 }
 
 int rename_current_screen(std::string_view name_view) {
@@ -242,7 +160,7 @@ int rename_current_screen(std::string_view name_view) {
   // A copy first: the name may be a view of a screen's own name.
   std::string name(name_view);
   if (find_screen_by_name(name)) {
-    message("[Screen name already in use]");
+    report("[Screen name already in use]");
     return FALSE;
   }
   screen_list->screen_name = std::move(name);
@@ -264,24 +182,10 @@ void free_all_buffers_and_screens() {
   saved_window = nullptr;
   while (Buffer* b = buffer_list) {
     buffer_list = b->chain;
-    forget_macro_buffer(b);
+    text_services.buffer_going(b);
     destroy_buffer(b);
   }
   current_buffer = nullptr;
   use_counter = 0;
 }
 
-// ---- commands ---------------------------------------------------------------
-
-int cycle_screens(int, int) {
-  Screen* last = screen_list;
-  while (last && last->chain) last = last->chain;
-  return select_screen(last, true);
-}
-
-int list_screens(int, int) {
-  int status = build_screen_list();
-  if (status != TRUE) return status;
-  Buffer* list = find_buffer("[Screens]", false, 0);
-  return list ? show_list_buffer(list) : FALSE;
-}

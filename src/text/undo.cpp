@@ -7,155 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/editor.h"
-#include "core/input.h"
-#include "core/keys.h"
-#include "display/message.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/services.h"
+#include "text/status.h"
 #include "text/window.h"
 
 int undo_replaying = 0;
-
-// ---- line numbers ------------------------------------------------------------
-
-namespace {
-
-// The one line whose number is known: line is in buffer's ring (the header
-// included) and has that number. buffer is nullptr when nothing is known.
-struct KnownLine {
-  const Buffer* buffer = nullptr;
-  const Line* header = nullptr;  // buffer's header, compared only
-  const Line* line = nullptr;
-  int number = 0;
-};
-KnownLine known;
-
-void forget_known() { known = KnownLine{}; }
-
-int remember(const Line* line, int number) {
-  known = {current_buffer, current_buffer->header, line, number};
-  return number;
-}
-
-bool known_in_current_buffer() { return known.buffer && known.buffer == current_buffer; }
-
-// Counts from the first line to target; the header (or a line not in the
-// ring) gives the number of lines + 1.
-int count_from_top(const Line* target) {
-  const Line* header = current_buffer->header;
-  int number = 1;
-  for (const Line* lp = header->fwd; lp != header && lp != target; lp = lp->fwd) ++number;
-  return number;
-}
-
-}  // namespace
-
-int dot_line_number() {
-  if (!current_window || !current_buffer) return 0;
-  const Line* target = current_window->dot_line;
-  const Line* header = current_buffer->header;
-  if (!known_in_current_buffer()) return remember(target, count_from_top(target));
-  if (known.line == target) return known.number;
-
-  // Three walks in step: down and up from the known line, and down from the
-  // first line as far as the known line. The first to meet target wins, so
-  // the cost is the distance to the nearer of the two known points.
-  const Line* down = known.line;
-  const Line* up = known.line;
-  const Line* top = header->fwd;
-  int down_number = known.number, up_number = known.number, top_number = 1;
-  bool down_done = down == header, up_done = up == header->fwd, top_done = false;
-  while (!down_done || !up_done || !top_done) {
-    if (!down_done) {
-      down = down->fwd;
-      ++down_number;
-      if (down == target) return remember(target, down_number);
-      down_done = down == header;
-    }
-    if (!up_done) {
-      up = up->bwd;
-      --up_number;
-      if (up == target) return remember(target, up_number);
-      up_done = up == header->fwd || up == header;
-    }
-    if (!top_done) {
-      if (top == target) return remember(target, top_number);
-      top_done = top == known.line || top == header;
-      top = top->fwd;
-      ++top_number;
-    }
-  }
-  // The dot is not in the ring: count as a walk from the top would.
-  return count_from_top(target);
-}
-
-Line* line_at_number(int number) {
-  if (!current_buffer || number < 1) return nullptr;
-  Line* header = current_buffer->header;
-  Line* line = header->fwd;
-  int at = 1;
-  // Start from the known line when it is nearer than the first line.
-  if (known_in_current_buffer()) {
-    int distance = number > known.number ? number - known.number : known.number - number;
-    if (distance < number - 1) {
-      line = const_cast<Line*>(known.line);
-      at = known.number;
-    }
-  }
-  while (at < number) {
-    if (line == header) return nullptr;
-    line = line->fwd;
-    ++at;
-  }
-  while (at > number) {
-    line = line->bwd;
-    --at;
-    if (line == header) return nullptr;
-  }
-  remember(line, number);
-  return line;
-}
-
-void forget_line_numbers(Buffer* b) {
-  if (!b || known.buffer == b) forget_known();
-}
-
-namespace {
-
-// True when line comes right after the known line in the numbering. The
-// header ends the numbering: the line after it is the first line.
-bool follows_known(const Line* line) {
-  return line->bwd == known.line && known.line != known.header;
-}
-
-}  // namespace
-
-void line_added(const Line* line) {
-  if (!known.buffer) return;
-  if (known.line == line->fwd)
-    ++known.number;  // the new line took its place
-  else if (!follows_known(line))
-    forget_known();  // somewhere else, maybe above it
-}
-
-void line_removing(const Line* line) {
-  if (!known.buffer) return;
-  if (known.line == line)
-    known.line = line->fwd;  // the next line takes the number
-  else if (known.line == line->fwd)
-    --known.number;
-  else if (!follows_known(line))
-    forget_known();
-}
-
-void line_replaced(const Line* old, Line* replacement) {
-  if (known.buffer && known.line == old) known.line = replacement;
-}
-
-void line_released(const Line* line) {
-  if (known.line == line) forget_known();
-}
+int undoflag = TRUE;
 
 // ---- recording ---------------------------------------------------------------
 
@@ -169,7 +28,7 @@ bool continues_insertion(const UndoEntry* e, int line, int offset) {
 
 }  // namespace
 
-void record_undo(int kind, int count, int c, std::string_view text) {
+void record_undo(UndoKind kind, int count, int c, std::string_view text) {
   if (!undoflag || undo_replaying || !current_buffer || !current_window) return;
   Buffer* b = current_buffer;
   UndoEntry* newest = b->undo_list;
@@ -256,14 +115,14 @@ bool characters_follow(long long count) {
   const Line* line = current_window->dot_line;
   long long available = 0;
   if (line == header) return count <= 0;
-  available = line->used - current_window->dot_offset;
+  available = line->length() - current_window->dot_offset;
   while (available < count) {
     // The line end of the last line can go only when the deletion leaves
     // that line empty, which is when it starts at the beginning of the dot
     // line: deleting the end then removes the line.
-    if (line->fwd == header) return current_window->dot_offset == 0 && available + 1 >= count;
-    line = line->fwd;
-    available += 1 + line->used;  // the line end before it, then its text
+    if (line->next() == header) return current_window->dot_offset == 0 && available + 1 >= count;
+    line = line->next();
+    available += 1 + line->length();  // the line end before it, then its text
   }
   return true;
 }
@@ -271,7 +130,7 @@ bool characters_follow(long long count) {
 // Dot at the entry's position; false when that position no longer exists.
 bool go_to_entry(const UndoEntry* e) {
   Line* line = line_at_number(e->line);
-  if (!line || e->offset < 0 || e->offset > line->used) return false;
+  if (!line || e->offset < 0 || e->offset > line->length()) return false;
   current_window->dot_line = line;
   current_window->dot_offset = e->offset;
   current_window->redisplay |= WF_MOVE;
@@ -300,7 +159,7 @@ int replay(const UndoEntry* e) {
       return insert_text(std::string_view(e->text(), static_cast<std::size_t>(e->count)));
     case UNDO_REPC: {
       const Window* w = current_window;
-      if (w->dot_offset >= w->dot_line->used) return FALSE;
+      if (w->dot_offset >= w->dot_line->length()) return FALSE;
       int status = delete_chars(1, false);
       if (status != TRUE) return status;
       return insert_deleted_character(e->count, e->data);
@@ -337,39 +196,19 @@ int undo_one() {
   if (status != TRUE) {
     // The text is not what the rest of the history expects.
     forget_undo_history(b);
-    message("%%Undo history does not match the text");
+    report("%Undo history does not match the text");
   }
   return status;
-}
-
-int undo(int f, int n) {
-  if (!f) n = 1;
-  if (n <= 0) return FALSE;
-  Buffer* b = current_buffer;
-  if (!b->undo_list) return TRUE;
-  if (b->modes & MD_VIEW) return refuse_in_view_mode();
-  for (;;) {
-    int status = undo_one();
-    // One step runs up to the next command marker, which stays for the next.
-    while (status == TRUE && b->undo_list && b->undo_list->kind != UNDO_CMND) status = undo_one();
-    if (status != TRUE || --n == 0 || !b->undo_list) return status;
-  }
-}
-
-int delete_undos(int, int) {
-  free_undo_list(current_buffer);
-  return TRUE;
 }
 
 // ---- the list ----------------------------------------------------------------
 
 namespace {
 
-constexpr std::string_view UNDO_LIST_NAME = "[Undos]";
 // DSTR text of this length or more is cut to it and marked with "+".
 constexpr std::size_t DSTR_SHOWN = 19;
 
-constexpr const char* kind_name(int kind) {
+constexpr const char* kind_name(UndoKind kind) {
   switch (kind) {
     case UNDO_CMND: return "CMND";
     case UNDO_DELC: return "DELC";
@@ -401,7 +240,7 @@ std::string entry_line(const UndoEntry* e, int number) {
   s += kind_name(e->kind);
   s += "  ";
   if (e->kind == UNDO_DELC || e->kind == UNDO_INSC || e->kind == UNDO_REPC) {
-    s += key_name(char_to_key(e->data));
+    s += text_services.char_name(e->data);
   } else if (e->kind == UNDO_DSTR) {
     std::string_view text(e->text(), static_cast<std::size_t>(e->count));
     s += '"';
@@ -435,8 +274,3 @@ int build_undo_list() {
   return TRUE;
 }
 
-int list_undos(int, int) {
-  int status = build_undo_list();
-  if (status != TRUE) return status;
-  return show_list_buffer(find_buffer(UNDO_LIST_NAME, false, 0));
-}

@@ -1,5 +1,4 @@
-// The undo history of buffers: recording, replaying and listing it, and the
-// line numbers at which entries are recorded.
+// The undo history of buffers: recording, replaying and listing it.
 //
 // Each buffer keeps its entries newest first (undo_list, undo_count). The
 // text primitives record every change at the dot position before it; the
@@ -10,8 +9,13 @@
 
 #include <string_view>
 
+#include "text/line_numbers.h"
+
 struct Buffer;
 struct Line;
+
+// $undoflag: recording and undoing happen only while it is on.
+extern int undoflag;
 
 enum UndoKind : int {
   UNDO_CMND = 1, UNDO_DELC = 2, UNDO_INSC = 3, UNDO_DSTR = 4,
@@ -20,7 +24,7 @@ enum UndoKind : int {
 
 struct UndoEntry {
   UndoEntry* chain;  // next older entry
-  int kind;
+  UndoKind kind;
   int line;    // 1-based line number of dot when recorded
   int offset;  // dot offset then
   int count;
@@ -38,48 +42,21 @@ extern int undo_replaying;
 // INSC whose text ends exactly at dot. When the entry cannot be allocated the
 // buffer's whole history is freed: the change about to be made could not be
 // undone, and older entries would then be replayed at the wrong place.
-void record_undo(int kind, int count, int c, std::string_view text = {});
+void record_undo(UndoKind kind, int count, int c, std::string_view text = {});
 // Removes the newest entry of the current buffer (a recording that must be
 // taken back because its change failed).
 void drop_newest_undo();
 void free_undo_list(Buffer* b);
 // Frees b's history because its text changed in a way the history does not
-// describe (a change recorded nothing, or lines were renumbered: narrowing,
-// widening, trim-region, lines linked in by file reading), so that undo never
-// replays an entry at the wrong place. Same as free_undo_list, and it also
-// drops the line numbers remembered for b.
+// describe (lines were renumbered: narrowing and widening), so that undo
+// never replays an entry at the wrong place. Same as free_undo_list, and it
+// also drops the line numbers remembered for b.
 void forget_undo_history(Buffer* b);
 // Frees b's oldest entry (the last of its list). false when b has none.
 bool free_oldest_undo(Buffer* b);
 void free_all_undo();
 
-// ---- line numbers ------------------------------------------------------------
-//
-// Entries store the dot's line number. Counting from the top at every change
-// would make typing at line 1,000,000 walk a million lines per key, so the
-// number of one line (the last one asked for) is remembered and the next
-// question walks from it, from the first line, whichever meets the line
-// first. The line primitives keep the remembered line right as lines come
-// and go; code that links or unlinks lines of a ring by itself must call
-// forget_line_numbers (or forget_undo_history) for that buffer afterwards.
-
-// 1-based number of the current window's dot line (end of buffer = lines + 1).
-int dot_line_number();
-// The line of the current buffer whose number is number (lines + 1 is the
-// header), or nullptr when there is no such line.
-Line* line_at_number(int number);
-// The remembered number of b (or of every buffer for nullptr) is dropped.
-void forget_line_numbers(Buffer* b);
-// Hooks for the line primitives, called with the ring already changed:
-// line was linked in (after line_added), is about to be unlinked
-// (line_removing), or took old's place (line_replaced: old unlinked, not yet
-// freed). line_released: line is about to be freed.
-void line_added(const Line* line);
-void line_removing(const Line* line);
-void line_replaced(const Line* old, Line* replacement);
-void line_released(const Line* line);
-
-// ---- replay and commands ---------------------------------------------------------
+// ---- replay ---------------------------------------------------------------------
 
 // Replays the newest entry of the current buffer: FALSE with $undoflag off,
 // in VIEW mode (refused, nothing taken) or with no history. The entry is
@@ -91,6 +68,5 @@ int undo_one();
 // it, FALSE when a line cannot be appended, else TRUE.
 int build_undo_list();
 
-int undo(int f, int n);
-int delete_undos(int f, int n);
-int list_undos(int f, int n);
+// The name of the list buffer build_undo_list fills.
+inline constexpr const char* UNDO_LIST_NAME = "[Undos]";

@@ -1,12 +1,12 @@
-// Windows: views of one buffer on a band of rows of the current screen.
+// Windows: views of one buffer on a band of rows of the current screen. The
+// commands on windows are in commands/window_commands.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "text/buffer.h"
-
-struct Line;
+#include "text/line.h"
 
 // Redisplay flags.
 inline constexpr unsigned WF_FORCE = 0x01;  // reframe around dot using reframe_row
@@ -30,7 +30,7 @@ struct Window {
   unsigned redisplay = 0;
   int fg_color = 7;
   int bg_color = 0;
-  int first_column = 0;  // horizontal scroll
+  int64_t first_column = 0;  // horizontal scroll (display columns are 64-bit)
 };
 
 extern Window* current_window;
@@ -60,9 +60,6 @@ extern Window* saved_window;
 // never past b's header going forward, never before b's first text line
 // going back.
 Line* line_forward(const Buffer* b, Line* line, int n);
-// Number of lines from `from` forward to `to`, or -1 when `to` is not met
-// before b's header (the header itself is met and counted).
-int lines_between(const Buffer* b, const Line* from, const Line* to);
 
 // 1-based row of dot in the current window: lines from top_line to dot_line
 // (walking round through the header if need be), plus 1 ($cwline).
@@ -71,33 +68,11 @@ int window_dot_row();
 int window_number();
 // Number of windows of the current screen.
 int count_windows();
-// Shows a list buffer: with $popflag on and no window of the current screen
-// showing it, as a pop-up (popup_buffer's status). Otherwise in a window
-// other than the current one (splitting a single window first; FALSE when
-// that fails): every window of the screen showing b goes to its first line
-// with no marks, b gets VIEW mode. The current window does not change.
-int show_list_buffer(Buffer* b);
-
-// Commands. Each returns TRUE, or writes its reason and returns FALSE with
-// nothing changed. Windows that would keep no text row are removed, never
-// kept; the first window of the current screen is always window_list.
-int next_window(int f, int n);
-int previous_window(int f, int n);
-int move_window_down(int f, int n);
-int move_window_up(int f, int n);
-int split_current_window(int f, int n);
-int delete_window(int f, int n);
-int delete_other_windows(int f, int n);
-int grow_window(int f, int n);
-int shrink_window(int f, int n);
-int resize_window(int f, int n);
-int scroll_next_up(int f, int n);
-int scroll_next_down(int f, int n);
-int save_window(int f, int n);
-int restore_window(int f, int n);
-int redraw_display(int f, int n);
-int clear_and_redraw(int f, int n);
-int change_screen_size(int f, int n);
-int change_screen_width(int f, int n);
-int change_screen_column(int f, int n);
-int change_screen_row(int f, int n);
+// Frees every window of the current screen but the current one (each
+// buffer keeps the position of the last of its windows to go) and gives it
+// rows text rows from the top, its text staying where it was on the screen.
+void keep_only_current_window(int rows);
+// Redraw requests for the windows of the current screen: WF_MODE on every
+// one / WF_HARD and WF_MODE on every one.
+void mark_mode_lines();
+void mark_all_windows();

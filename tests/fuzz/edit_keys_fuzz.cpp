@@ -180,7 +180,7 @@ bool in_ring(const Buffer* b, const Line* line) {
   const Line* l = b->header;
   do {
     if (l == line) return true;
-    l = l->fwd;
+    l = l->next();
   } while (l != b->header);
   return false;
 }
@@ -189,9 +189,9 @@ bool in_ring(const Buffer* b, const Line* line) {
 // offset within the line's text.
 void check_position(const Buffer* b, const Line* line, int32_t offset, const std::string& what) {
   if (!in_ring(b, line)) report_finding(what + " is not a line of buffer " + b->buffer_name);
-  if (offset < 0 || offset > line->used)
+  if (offset < 0 || offset > line->length())
     report_finding(what + " has offset " + std::to_string(offset) + " in a line of " +
-                   std::to_string(line->used) + " bytes of buffer " + b->buffer_name);
+                   std::to_string(line->length()) + " bytes of buffer " + b->buffer_name);
 }
 
 // What the text primitives keep true: every ring is closed; the dot, the
@@ -201,8 +201,8 @@ void check_position(const Buffer* b, const Line* line, int32_t offset, const std
 void check_text_invariants() {
   for (Buffer* b = buffer_list; b; b = b->chain) {
     if (!b->header) report_finding("buffer " + b->buffer_name + " has no header line");
-    for (Line* l = b->header->fwd;; l = l->fwd) {
-      if (l->fwd->bwd != l) report_finding("the line ring of " + b->buffer_name + " is broken");
+    for (Line* l = b->header->next();; l = l->next()) {
+      if (l->next()->prev() != l) report_finding("the line ring of " + b->buffer_name + " is broken");
       if (l == b->header) break;
     }
   }
@@ -249,7 +249,7 @@ void show_outcome() {
     std::fprintf(stderr, "---- buffer \"%s\" file \"%s\"%s\n", b->buffer_name.c_str(),
                  b->file_name.c_str(), (b->buffer_flags & BF_CHANGED) ? " changed" : "");
     int shown = 0;
-    for (Line* l = b->header->fwd; l != b->header && shown < 8; l = l->fwd, ++shown)
+    for (Line* l = b->header->next(); l != b->header && shown < 8; l = l->next(), ++shown)
       std::fprintf(stderr, "  %s\n", std::string(l->view()).c_str());
   }
 }

@@ -143,7 +143,7 @@ bool same_outside_cipher_range(std::string_view a, std::string_view b) {
 
 void expect_lines(const Buffer* b, const ModelFile& m, bool deciphered, const std::string& how) {
   std::size_t i = 0;
-  for (const Line* l = b->header->fwd; l != b->header; l = l->fwd, ++i) {
+  for (const Line* l = b->header->next(); l != b->header; l = l->next(), ++i) {
     if (i >= m.lines.size())
       report_finding(how + " made more lines than the file has (" + std::to_string(m.lines.size()) +
                      ")");

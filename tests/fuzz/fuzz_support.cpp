@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <linux/landlock.h>
 #endif
 
+#include "commands/kill_commands.h"
 #include "commands/motion.h"
 #include "core/editor.h"
 #include "core/input.h"
@@ -32,6 +34,7 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/window.h"
+#include "settings_snapshot.h"
 
 namespace fs = std::filesystem;
 
@@ -191,23 +194,21 @@ bool fence_writes(int argc, char** argv) {
 
 namespace {
 
-// Every plain setting and piece of editor state a command can change.
-std::vector<int*> int_settings() {
-  return {&gflags, &hardtab, &softtab, &fillcol, &undoflag, &modeflag, &popflag, &dispundo,
-          &yankflag, &timeflag, &posflag, &discmd, &disinp, &disphigh, &acount, &asave,
-          &sscroll, &hscroll, &hjump, &hilight, &popwait, &ssave, &newscreen, &overlap,
-          &goal_column, &universal_arg_key, &abort_key, &quote_key, &sterm, &isterm,
-          &restricted_mode, &pause_pending, &exit_requested, &exit_value, &pending_prefix,
-          &pending_prefix_f, &pending_prefix_n, &this_command_flags, &last_command_flags,
-          &macro_mode, &macro_end, &macro_pos, &macro_repeat, &running_command_line,
-          &message_present, &last_key, &xpos, &ypos, &desired_fg, &desired_bg,
-          &default_fg_color, &default_bg_color, &yank_length};
-}
-std::vector<std::string*> string_settings() { return {&lterm, &paralead, &fmtlead, &last_message}; }
+// The settings the unit-test fixtures restore (the settings the macro
+// variables name, the terminal driver, the command flags), and beside them
+// every other piece of editor state a command can change.
+std::optional<SettingsSnapshot> noted_settings;
 
-std::vector<int> noted_ints;
-std::vector<std::string> noted_strings;
-unsigned noted_global_modes = 0;
+std::vector<int*> other_state() {
+  return {&acount, &asave, &universal_arg_key, &abort_key, &quote_key, &sterm, &isterm,
+          &restricted_mode, &pause_pending, &exit_requested, &exit_value, &pending_prefix,
+          &pending_prefix_f, &pending_prefix_n, &macro_mode, &macro_end, &macro_pos,
+          &macro_repeat, &running_command_line, &message_present, &last_key, &xpos, &ypos,
+          &desired_fg, &desired_bg, &default_fg_color, &default_bg_color, &yank_length};
+}
+
+std::vector<int> noted_state;
+std::string noted_last_message;
 
 // A hook as start-up sets it: the command, or nop while it does not exist.
 KeyBinding hook_running(std::string_view command) {
@@ -221,19 +222,18 @@ KeyBinding hook_running(std::string_view command) {
 }  // namespace
 
 void remember_settings() {
-  noted_ints.clear();
-  for (int* setting : int_settings()) noted_ints.push_back(*setting);
-  noted_strings.clear();
-  for (std::string* setting : string_settings()) noted_strings.push_back(*setting);
-  noted_global_modes = global_modes;
+  noted_settings.emplace();
+  noted_state.clear();
+  for (int* value : other_state()) noted_state.push_back(*value);
+  noted_last_message = last_message;
 }
 
 void restore_settings() {
-  std::vector<int*> ints = int_settings();
-  for (std::size_t i = 0; i < ints.size(); ++i) *ints[i] = noted_ints[i];
-  std::vector<std::string*> strings = string_settings();
-  for (std::size_t i = 0; i < strings.size(); ++i) *strings[i] = noted_strings[i];
-  global_modes = noted_global_modes;
+  noted_settings.reset();  // puts the noted settings back
+  noted_settings.emplace();
+  std::vector<int*> state = other_state();
+  for (std::size_t i = 0; i < state.size(); ++i) *state[i] = noted_state[i];
+  last_message = noted_last_message;
   init_case_tables();
   init_default_bindings();
   clear_key_sequences();

@@ -52,17 +52,28 @@ const std::vector<FunctionKeyCase>& function_key_cases() {
   return cases;
 }
 
+// Every case on every terminal type whose description names its key (vt100
+// has no Page Up, Insert or Delete key).
+std::vector<TermCase> cases_with_their_keys() {
+  std::vector<TermCase> params;
+  for (const std::string& term : TERMS) {
+    for (size_t i = 0; i < function_key_cases().size(); ++i) {
+      try {
+        key_bytes(function_key_cases()[i].key, term);
+        params.emplace_back(term, i);
+      } catch (const std::invalid_argument&) {
+      }
+    }
+  }
+  return params;
+}
+
 class FunctionKeys : public ::testing::TestWithParam<TermCase> {};
 
 TEST_P(FunctionKeys, RunTheirCommands) {
   const auto& [term, index] = GetParam();
   const FunctionKeyCase& c = function_key_cases()[index];
-  std::string bytes;
-  try {
-    bytes = key_bytes(c.key, term);
-  } catch (const std::invalid_argument& e) {
-    GTEST_SKIP() << "the " << term << " terminal description names no such key: " << e.what();
-  }
+  const std::string bytes = key_bytes(c.key, term);
   Session s(lines_file(term));
   ASSERT_TRUE(start(s)) << s.dump();
   s.keys(c.before);
@@ -81,7 +92,7 @@ TEST_P(FunctionKeys, RunTheirCommands) {
   EXPECT_TRUE(shown()) << s.dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, FunctionKeys, every_term_and_case(function_key_cases().size()),
+INSTANTIATE_TEST_SUITE_P(Keys, FunctionKeys, ::testing::ValuesIn(cases_with_their_keys()),
                          CaseName<function_key_cases>());
 
 // ---- escape ---------------------------------------------------------------------

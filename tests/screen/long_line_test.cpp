@@ -4,7 +4,13 @@
 
 #include "steps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
 
 namespace screen {
 namespace {
@@ -120,6 +126,42 @@ TEST_P(LongLine, TypingPastTheEdgeScrollsByOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, LongLine, ::testing::ValuesIn(TERMS));
+
+// A line of more than 2^31 display columns: a sparse file of 2^30 + 2^20
+// NUL bytes (each shown as "^@", two columns) and "END". The end of the line
+// is reached and shown, the first column on the mode line is past INT_MAX,
+// and the editor goes on working (the sanitized build checks every column
+// sum on the way).
+TEST(WideLine, MoreThanTwoToTheThirtyOneColumnsEndsAndShows) {
+  Session s(on_term("xterm"));
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  const std::string path = s.dir() + "/deep/sparse-line.bin";
+  ASSERT_EQ(::mkdir((s.dir() + "/deep").c_str(), 0700), 0);
+  const off_t nuls = (off_t{1} << 30) + (off_t{1} << 20);
+  {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "END\n", 4, nuls), 4);
+    ::close(fd);
+  }
+  using namespace std::chrono_literals;
+  s.keys("^X^F");
+  ASSERT_TRUE(s.wait_message("Find file: ")) << s.dump();
+  s.type(path);
+  s.keys("^M");
+  ASSERT_TRUE(s.wait_message("[Read 1 line]", 60s)) << s.dump();
+  std::string first_row;
+  for (int i = 0; i < 39; ++i) first_row += "^@";
+  ASSERT_TRUE(s.wait_row_is(0, first_row + "^$", 60s)) << s.dump();
+  s.keys("^E");
+  const long long end = 2LL * nuls + 3;
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "[<" + std::to_string(end - 78) + "]", 60s)) << s.dump();
+  EXPECT_GT(end - 78, 2147483647LL);
+  EXPECT_TRUE(s.wait_cursor({0, 78}, 60s)) << s.dump();
+  EXPECT_EQ(s.row_trimmed(0).substr(69), "^@^@^@END");
+  s.keys("^X^C");
+  EXPECT_TRUE(s.wait_exit(60s)) << s.dump();
+}
 
 }  // namespace
 }  // namespace screen

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/input.h"
@@ -42,7 +48,7 @@ TEST_F(BufferTest, FindBufferCreatesOnlyWhenAsked) {
   EXPECT_EQ(find_buffer("other", false, 0), b);
   EXPECT_EQ(find_buffer("Other", false, 0), nullptr) << "case counts";
   EXPECT_EQ(b->buffer_flags, BF_INVISIBLE);
-  EXPECT_EQ(b->header->fwd, b->header);
+  EXPECT_EQ(b->header->next(), b->header);
   EXPECT_EQ(b->dot_line, b->header);
   EXPECT_EQ(b->param_count, -1);
   EXPECT_TRUE(b->active);
@@ -165,7 +171,7 @@ TEST_F(BufferTest, ClearBufferEmptiesTextAndUndoButKeepsNameModesAndFile) {
   current_window->mark_line[0] = nth_line(main_buffer, 0);
 
   ASSERT_EQ(clear_buffer(main_buffer), TRUE);
-  EXPECT_EQ(main_buffer->header->fwd, main_buffer->header);
+  EXPECT_EQ(main_buffer->header->next(), main_buffer->header);
   EXPECT_EQ(main_buffer->buffer_flags, BF_INVISIBLE);
   EXPECT_EQ(main_buffer->modes, MD_CMODE);
   EXPECT_EQ(main_buffer->file_name, "f.c");
@@ -175,17 +181,15 @@ TEST_F(BufferTest, ClearBufferEmptiesTextAndUndoButKeepsNameModesAndFile) {
 }
 
 // A narrowed buffer: line "mid" in the ring, "top" cut off above and
-// "bottom1", "bottom2" below (fragments are chains ended by a null fwd).
+// "bottom1", "bottom2" below (the cut-off text is kept as runs).
 void narrow_by_hand(Buffer* b) {
-  Line* top = line_alloc(3);
-  top->fwd = nullptr;
-  top->bwd = nullptr;
-  b->narrow_top = top;
-  Line* bottom1 = line_alloc(7);
-  Line* bottom2 = line_alloc(7);
-  bottom1->fwd = bottom2;
-  bottom2->fwd = nullptr;
-  b->narrow_bottom = bottom1;
+  LineRun top;
+  ASSERT_TRUE(top.add("top"));
+  b->narrow_top = top.take();
+  LineRun bottom;
+  ASSERT_TRUE(bottom.add("bottom1"));
+  ASSERT_TRUE(bottom.add("bottom2"));
+  b->narrow_bottom = bottom.take();
   b->buffer_flags |= BF_NARROWED;
 }
 
@@ -330,12 +334,12 @@ TEST_F(BufferTest, ListBuffersShowsTheListInASecondWindow) {
   EXPECT_EQ(current_window->shown_buffer, main_buffer);
   Window* other = window_list == current_window ? current_window->chain : window_list;
   EXPECT_EQ(other->shown_buffer, list);
-  EXPECT_EQ(other->dot_line, list->header->fwd);
+  EXPECT_EQ(other->dot_line, list->header->next());
   EXPECT_TRUE(list->modes & MD_VIEW);
   // A second listing refills the same window.
   ASSERT_EQ(list_buffers(FALSE, 1), TRUE);
   EXPECT_EQ(count_windows(), 2);
-  EXPECT_EQ(other->dot_line, list->header->fwd);
+  EXPECT_EQ(other->dot_line, list->header->next());
 }
 
 TEST_F(BufferTest, UnmarkBufferClearsTheChangeFlag) {

@@ -1,7 +1,7 @@
 // Fixture for the editing commands: the start-up state of EditorFixture plus
 // helpers to load text, place dot and run commands the way the edit loop
 // does (the command flags of one command pass to the next). Every setting
-// the commands read is restored afterwards.
+// goes back afterwards (EditorFixture's snapshot).
 #pragma once
 
 #include <initializer_list>
@@ -21,14 +21,6 @@ class CommandFixture : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
-    saved_hardtab_ = hardtab;
-    saved_softtab_ = softtab;
-    saved_fillcol_ = fillcol;
-    saved_disphigh_ = disphigh;
-    saved_overlap_ = overlap;
-    saved_paralead_ = paralead;
-    saved_fmtlead_ = fmtlead;
-    saved_discmd_ = discmd;
     hardtab = 8;
     softtab = 0;
     disphigh = FALSE;
@@ -43,14 +35,6 @@ class CommandFixture : public EditorFixture {
   }
 
   void TearDown() override {
-    hardtab = saved_hardtab_;
-    softtab = saved_softtab_;
-    fillcol = saved_fillcol_;
-    disphigh = saved_disphigh_;
-    overlap = saved_overlap_;
-    paralead = saved_paralead_;
-    fmtlead = saved_fmtlead_;
-    discmd = saved_discmd_;
     this_command_flags = 0;
     last_command_flags = 0;
     EditorFixture::TearDown();
@@ -60,7 +44,7 @@ class CommandFixture : public EditorFixture {
   // line on the first line.
   void load(std::initializer_list<std::string_view> lines, int line = 0, int offset = 0) {
     add_lines(main_buffer, lines);
-    current_window->top_line = main_buffer->header->fwd;
+    current_window->top_line = main_buffer->header->next();
     put_dot(line, offset);
   }
 
@@ -69,7 +53,7 @@ class CommandFixture : public EditorFixture {
     Line* head = main_buffer->header;
     current_window->dot_line = current_window->top_line = head;
     current_window->dot_offset = 0;
-    while (head->fwd != head) line_free(head->fwd);
+    while (head->next() != head) line_free(head->next());
   }
 
   static void put_dot(int line, int offset) {
@@ -80,7 +64,7 @@ class CommandFixture : public EditorFixture {
   // Index of the dot line counted from 0; the number of lines for the header.
   static int dot_index() {
     int i = 0;
-    for (const Line* l = current_buffer->header->fwd; l != current_window->dot_line; l = l->fwd) {
+    for (const Line* l = current_buffer->header->next(); l != current_window->dot_line; l = l->next()) {
       if (l == current_buffer->header) return -1;  // dot not in the buffer
       ++i;
     }
@@ -121,9 +105,4 @@ class CommandFixture : public EditorFixture {
     if (typed_position() >= typed_keys().size()) return 0x07;  // CTRL-G
     return static_cast<unsigned char>(typed_keys()[typed_position()++]);
   }
-
- private:
-  int saved_hardtab_ = 0, saved_softtab_ = 0, saved_fillcol_ = 0, saved_disphigh_ = 0;
-  int saved_overlap_ = 0, saved_discmd_ = 0;
-  std::string saved_paralead_, saved_fmtlead_;
 };

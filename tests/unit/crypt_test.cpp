@@ -191,7 +191,7 @@ TEST_F(CryptBufferTest, InsertedFileIsDeciphered) {
   add_lines(main_buffer, {"plain"});
   make_crypt(main_buffer, "k2");
   ASSERT_EQ(write_out(path("part"), "w"), TRUE);
-  current_window->dot_line = main_buffer->header->fwd;
+  current_window->dot_line = main_buffer->header->next();
   ASSERT_EQ(insert_file_text(path("part")), TRUE);
   EXPECT_EQ(text(), (std::vector<std::string>{"plain", "plain"}));
 }

@@ -10,11 +10,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -47,24 +54,12 @@ class DisplayTest : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
-    saved_can_reverse_ = can_reverse;
-    saved_can_erase_eol_ = can_erase_eol;
     can_reverse = 1;
     can_erase_eol = 1;
     resize_display(24, 80);
     window_list = screen_list->first_window;
   }
-  void TearDown() override {
-    can_reverse = saved_can_reverse_;
-    can_erase_eol = saved_can_erase_eol_;
-    sscroll = FALSE;
-    hscroll = TRUE;
-    hjump = 1;
-    posflag = FALSE;
-    disphigh = FALSE;
-    popwait = TRUE;
-    EditorFixture::TearDown();
-  }
+  void TearDown() override { EditorFixture::TearDown(); }
 
   // Fills main with lines and puts the window's top and dot on line `dot`.
   Window* show(std::initializer_list<std::string_view> lines, int dot = 0) {
@@ -78,10 +73,6 @@ class DisplayTest : public EditorFixture {
   }
 
   ScriptedKeys keys_;
-
- private:
-  int saved_can_reverse_ = 0;
-  int saved_can_erase_eol_ = 1;
 };
 
 // ---- mode lines --------------------------------------------------------------
@@ -152,7 +143,7 @@ TEST_F(DisplayTest, LinesAreDrawnWithTabsControlsAndOverflowMarks) {
     disphigh = c.disphigh;
     Window* w = show({c.line});
     w->first_column = c.first_column;
-    w->dot_offset = w->dot_line->used;  // keeps the cursor right of first_column
+    w->dot_offset = w->dot_line->length();  // keeps the cursor right of first_column
     w->redisplay = WF_HARD;
     hscroll = FALSE;  // keep first_column as set
     update_display(true);
@@ -249,7 +240,7 @@ TEST_F(ReframeTest, ReframeTargetPicksTheRow) {
   };
   for (Case c : std::vector<Case>{{1, 0}, {-1, 21}, {0, 11}, {3, 2}, {99, 21}, {-99, 0}}) {
     Window* w = current_window;
-    if (main_buffer->header->fwd == main_buffer->header) dot_below_window();
+    if (main_buffer->header->next() == main_buffer->header) dot_below_window();
     w->dot_line = nth_line(main_buffer, 30);
     w->reframe_row = c.target;
     w->redisplay = WF_FORCE;
@@ -279,6 +270,29 @@ TEST_F(DisplayTest, CursorAtTheLastColumnScrollsTheWindow) {
   EXPECT_EQ(w->first_column, 1);
   EXPECT_EQ(cursor_col, 78);
   EXPECT_NE(row_text(22).find("[<1]"), std::string::npos);
+}
+
+// A line more than INT_MAX columns wide (tab stops 2^30 columns apart): the
+// cursor at its end scrolls the window past INT_MAX columns in one pass,
+// every column sum stays exact, and back at the start one pass returns it.
+TEST_F(DisplayTest, ColumnsBeyondIntMaxScrollTheWindowAndComeBack) {
+  hardtab = 1 << 30;
+  Window* w = show({"\t\t\tEND"});
+  w->dot_offset = 6;
+  const int64_t end = (int64_t{3} << 30) + 3;
+  EXPECT_EQ(column_of(w->dot_line, 6), end);
+  update_display(true);
+  EXPECT_EQ(cursor_col, 78);
+  EXPECT_EQ(w->first_column, end - 78);
+  EXPECT_GT(w->first_column, INT_MAX);
+  EXPECT_EQ(row_text(0), std::string(75, ' ') + "END  ");
+  EXPECT_NE(row_text(22).find("[<" + std::to_string(end - 78) + "]"), std::string::npos);
+  w->dot_offset = 0;
+  w->redisplay |= WF_MOVE;
+  update_display(true);
+  EXPECT_EQ(w->first_column, 0);
+  EXPECT_EQ(cursor_col, 0);
+  EXPECT_EQ(row_text(0), std::string(79, ' ') + "$");
 }
 
 TEST_F(DisplayTest, WithoutHscrollOnlyTheCurrentLineShifts) {

@@ -48,7 +48,7 @@ class EditLoopTest : public EditorFixture {
   // Dot on a line of its own, so that typing adds to it.
   void on_an_empty_line() {
     add_lines(current_buffer, {""});
-    current_window->dot_line = current_buffer->header->fwd;
+    current_window->dot_line = current_buffer->header->next();
     current_window->dot_offset = 0;
   }
 
@@ -159,7 +159,7 @@ TEST_F(EditLoopTest, TypingOverATab) {
     current_buffer->buffer_flags &= ~BF_CHANGED;
     ASSERT_EQ(clear_buffer(current_buffer), TRUE);
     add_lines(current_buffer, {"a\tb"});
-    current_window->dot_line = current_buffer->header->fwd;
+    current_window->dot_line = current_buffer->header->next();
     current_window->dot_offset = 1;
     current_buffer->modes = c.mode;
     for (int i = 0; i < c.typed; ++i) execute_key('x', FALSE, 1);

@@ -9,12 +9,15 @@
 // current_window and window_list are set. $popflag is off so list commands
 // show their buffer in a second window instead of drawing a pop-up.
 //
-// tear_down frees every screen, window and buffer and restores the settings
-// set_up changed.
+// tear_down frees every screen, window and buffer; the settings (the user of
+// the state may change any of them) go back to what they were at set_up.
 #pragma once
+
+#include <optional>
 
 #include "core/editor.h"
 #include "display/terminal.h"
+#include "settings_snapshot.h"
 #include "text/buffer.h"
 #include "text/screen.h"
 #include "text/window.h"
@@ -24,12 +27,7 @@ class EditorState {
   // false when a buffer or the screen could not be made.
   bool set_up(int rows = 24, int cols = 80) {
     free_all_buffers_and_screens();
-    saved_term_ = term;
-    saved_popflag_ = popflag;
-    saved_modeflag_ = modeflag;
-    saved_gflags_ = gflags;
-    saved_global_modes_ = global_modes;
-
+    settings_.emplace();
     term.max_row = term.last_row = rows - 1;
     term.max_cols = term.cols = cols;
     term.row_origin = 0;
@@ -53,20 +51,12 @@ class EditorState {
 
   void tear_down() {
     free_all_buffers_and_screens();
-    term = saved_term_;
-    popflag = saved_popflag_;
-    modeflag = saved_modeflag_;
-    gflags = saved_gflags_;
-    global_modes = saved_global_modes_;
+    settings_.reset();
     main_buffer = nullptr;
   }
 
   Buffer* main_buffer = nullptr;
 
  private:
-  TerminalDriver saved_term_{};
-  int saved_popflag_ = 0;
-  int saved_modeflag_ = 0;
-  int saved_gflags_ = 0;
-  unsigned saved_global_modes_ = 0;
+  std::optional<SettingsSnapshot> settings_;
 };

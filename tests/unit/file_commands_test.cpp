@@ -149,8 +149,8 @@ TEST_F(FileCommandsTest, ReadInCountsLinesAndResetsWindows) {
     EXPECT_EQ(last_message, c.message);
     EXPECT_EQ(main_buffer->file_name, file);
     EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
-    EXPECT_EQ(current_window->dot_line, main_buffer->header->fwd);
-    EXPECT_EQ(current_window->top_line, main_buffer->header->fwd);
+    EXPECT_EQ(current_window->dot_line, main_buffer->header->next());
+    EXPECT_EQ(current_window->top_line, main_buffer->header->next());
     EXPECT_EQ(current_window->mark_line[3], nullptr);
     EXPECT_TRUE(current_window->redisplay & WF_HARD);
   }
@@ -258,7 +258,7 @@ TEST_F(FileCommandsTest, FirstEntryReadsTheFileUnderItsOwnName) {
     EXPECT_EQ(lines_of(b), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(b->file_name, c.name);
     // Saving writes the same file back, under the same name.
-    current_window->dot_line = b->header->fwd;
+    current_window->dot_line = b->header->next();
     ASSERT_EQ(insert_text("1 "), TRUE);
     ASSERT_EQ(save_file(FALSE, 1), TRUE);
     EXPECT_EQ(contents(c.name), "1 first\nsecond\n");
@@ -437,7 +437,7 @@ TEST_F(FileCommandsTest, InsertIntoAnEmptyBufferShowsTheText) {
   ASSERT_EQ(current_window->top_line, main_buffer->header);
   EXPECT_EQ(insert_file_text(make_file("ins", "x\ny\n")), TRUE);
   EXPECT_EQ(text(), (std::vector<std::string>{"x", "y"}));
-  EXPECT_EQ(current_window->top_line, main_buffer->header->fwd);
+  EXPECT_EQ(current_window->top_line, main_buffer->header->next());
   EXPECT_EQ(current_window->dot_line, main_buffer->header);
 }
 

@@ -283,33 +283,4 @@ TEST_F(FileIoTest, ClosingWithoutCommitAbandonsTheReplacement) {
   EXPECT_EQ(entries(), std::vector<std::string>{"f"});
 }
 
-TEST_F(FileIoTest, LineBlocksAreFreedWithTheirLastLine) {
-  file_line_blocks = true;
-  // Enough 100-byte lines to fill more than two blocks.
-  std::vector<Line*> lines;
-  std::size_t per_line = sizeof(Line) + 100;
-  std::size_t count = 2 * FILE_LINE_BLOCK / per_line + 10;
-  for (std::size_t i = 0; i < count; ++i) {
-    Line* l = file_line_alloc(100);
-    ASSERT_NE(l, nullptr);
-    EXPECT_EQ(l->used, 100);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(l) % alignof(Line), 0u);
-    std::memset(l->text(), static_cast<int>(i & 0xff), 100);
-    lines.push_back(l);
-  }
-  EXPECT_EQ(file_line_blocks_in_use(), 3u);
-  for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(lines[i]->byte(99), static_cast<int>(i & 0xff));
-  // A line too long for a block is an ordinary line.
-  Line* big = file_line_alloc(static_cast<int32_t>(FILE_LINE_BLOCK));
-  ASSERT_NE(big, nullptr);
-  EXPECT_FALSE(release_file_line(big));
-  line_release(big);
-  for (Line* l : lines) EXPECT_TRUE(release_file_line(l));
-  EXPECT_EQ(file_line_blocks_in_use(), 0u);
-  file_line_blocks = false;
-  Line* plain = file_line_alloc(5);
-  EXPECT_FALSE(release_file_line(plain));
-  line_release(plain);
-}
-
 }  // namespace

@@ -2,8 +2,9 @@
 // (EditorState, editor_state.h) on a 24-row, 80-column terminal (message
 // line on row 23, so the window has 22 text rows).
 //
-// TearDown frees every screen, window and buffer and restores the settings
-// SetUp changed, so the next test starts clean.
+// TearDown frees every screen, window and buffer; the settings (a test may
+// change any of them) go back to what they were before SetUp, so the next
+// test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "editor_state.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -40,14 +47,14 @@ class EditorFixture : public ::testing::Test {
   // The text lines of b, first to last.
   static std::vector<std::string> lines_of(const Buffer* b) {
     std::vector<std::string> out;
-    for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) out.emplace_back(l->view());
+    for (const Line* l = b->header->next(); l != b->header; l = l->next()) out.emplace_back(l->view());
     return out;
   }
 
   // The n-th text line of b counted from 0 (the header when past the end).
   static Line* nth_line(const Buffer* b, int n) {
-    Line* l = b->header->fwd;
-    while (n-- > 0 && l != b->header) l = l->fwd;
+    Line* l = b->header->next();
+    while (n-- > 0 && l != b->header) l = l->next();
     return l;
   }
 

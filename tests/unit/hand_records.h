@@ -12,20 +12,14 @@
 inline Buffer* make_hand_buffer(std::string_view name = {}) {
   auto* b = new Buffer{};
   b->buffer_name = name;
-  b->header = line_alloc(0);
-  b->header->fwd = b->header->bwd = b->header;
+  b->header = ring_new();
   b->dot_line = b->header;
   return b;
 }
 
 // Frees b's text lines, its header, its undo history and the record.
 inline void free_hand_buffer(Buffer* b) {
-  for (Line* l = b->header->fwd; l != b->header;) {
-    Line* next = l->fwd;
-    line_release(l);
-    l = next;
-  }
-  line_release(b->header);
+  release_run(b->header);
   free_undo_list(b);
   delete b;
 }

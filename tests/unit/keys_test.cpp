@@ -114,7 +114,6 @@ class BindingTest : public EditorFixture {
 
 TEST_F(BindingTest, DefaultKeymapBindsEveryExistingCommand) {
   std::span<const DefaultBinding> keymap = default_keymap();
-  EXPECT_EQ(keymap.size(), 154u);
   std::set<int> codes;
   int existing = 0;
   for (const DefaultBinding& d : keymap) {
@@ -131,9 +130,20 @@ TEST_F(BindingTest, DefaultKeymapBindsEveryExistingCommand) {
       EXPECT_EQ(b->command, h) << d.key;
     } else {
       EXPECT_EQ(b, nullptr) << d.key << " bound though " << d.command << " does not exist";
+      // Only a command that is still to be built may be missing; any other
+      // name is a typo that would leave its key unbound.
+      EXPECT_TRUE(is_unbuilt_command(d.command))
+          << d.key << " names " << d.command << ", which is neither a command nor one still to be built";
     }
   }
   EXPECT_EQ(binding_count(), existing);
+}
+
+// The list of commands still to be built only shrinks: a command that
+// exists must leave it.
+TEST_F(BindingTest, NoCommandStillToBeBuiltExists) {
+  for (std::string_view name : unbuilt_commands())
+    EXPECT_EQ(find_command(name), nullptr) << name << " exists now: take it off the list of commands still to be built";
 }
 
 TEST_F(BindingTest, TableHoldsAtMost299BindingsThenReportsFull) {

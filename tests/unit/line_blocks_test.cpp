@@ -1,54 +1,56 @@
-// Blocks of file lines emptied before a read are used again by the lines
-// that read brings, and every block still spare goes when the file closes.
+// Arenas of lines emptied before a read are used again by the lines that
+// read brings, and every arena still spare goes when the file closes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <set>
-#include <vector>
+#include <string>
 
 #include "files/fileio.h"
 #include "text/line.h"
 
 namespace {
 
-std::vector<Line*> fill_blocks(std::size_t count, int byte) {
-  std::vector<Line*> lines;
-  for (std::size_t i = 0; i < count; ++i) {
-    Line* l = file_line_alloc(100);
-    if (!l) return lines;
-    std::memset(l->text(), byte, 100);
-    lines.push_back(l);
-  }
-  return lines;
+// Lines of 100 bytes of byte, enough to fill three arenas.
+void fill(LineRun& run, int byte) {
+  const std::string text(100, static_cast<char>(byte));
+  for (int i = 0; i < 3 * (1 << 20) / 104; ++i) ASSERT_TRUE(run.add(text));
 }
 
-TEST(LineBlocks, EmptiedBlocksServeTheNextReadAndGoAtClose) {
-  bool saved = file_line_blocks;
-  file_line_blocks = true;
-  const std::size_t count = 3 * FILE_LINE_BLOCK / (sizeof(Line) + 100);
-  std::vector<Line*> old_text = fill_blocks(count, 'a');
-  ASSERT_EQ(old_text.size(), count);
-  std::set<std::uintptr_t> old_addresses;
-  for (Line* l : old_text) old_addresses.insert(reinterpret_cast<std::uintptr_t>(l));
-  for (Line* l : old_text) ASSERT_TRUE(release_file_line(l));
-  EXPECT_EQ(file_line_blocks_in_use(), 0u);
+std::set<std::uintptr_t> arenas_of(Line* first) {
+  std::set<std::uintptr_t> arenas;
+  Line* l = first;
+  do {
+    arenas.insert(reinterpret_cast<std::uintptr_t>(l) >> 20);
+    l = l->next();
+  } while (l != first);
+  return arenas;
+}
 
-  // The new lines are carved from the emptied blocks, and they are lines
-  // of blocks like any other: each is found again when it is released.
-  std::vector<Line*> new_text = fill_blocks(count, 'b');
-  ASSERT_EQ(new_text.size(), count);
+TEST(LineArenas, EmptiedArenasServeTheNextReadAndGoAtClose) {
+  release_spare_arenas();
+  LineRun old_text;
+  fill(old_text, 'a');
+  Line* old_first = old_text.take();
+  const std::set<std::uintptr_t> old_arenas = arenas_of(old_first);
+  EXPECT_GE(old_arenas.size(), 3u);
+  release_run(old_first);
+  EXPECT_EQ(spare_arena_count(), old_arenas.size());
+
+  // The new lines go into the emptied arenas.
+  LineRun new_text;
+  fill(new_text, 'b');
+  Line* new_first = new_text.take();
+  std::set<std::uintptr_t> new_arenas = arenas_of(new_first);
   std::size_t reused = 0;
-  for (Line* l : new_text) reused += old_addresses.count(reinterpret_cast<std::uintptr_t>(l));
-  EXPECT_GT(reused, count / 2);
-  EXPECT_GE(file_line_blocks_in_use(), 3u);
-  for (Line* l : new_text) EXPECT_EQ(l->byte(99), 'b');
-  for (Line* l : new_text) EXPECT_TRUE(release_file_line(l));
-  EXPECT_EQ(file_line_blocks_in_use(), 0u);
+  for (std::uintptr_t a : new_arenas) reused += old_arenas.count(a);
+  EXPECT_EQ(reused, old_arenas.size());
+  EXPECT_EQ(new_first->view(), std::string(100, 'b'));
+  release_run(new_first);
   // Nothing is left over once a file has been closed (the leak checker of
-  // the sanitized build would see a block kept for ever).
+  // the sanitized build would see an arena kept for ever).
   EXPECT_EQ(file_close(), FILE_OK);
-  file_line_blocks = saved;
+  EXPECT_EQ(spare_arena_count(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/edit.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "hand_records.h"
 #include "display/message.h"
@@ -93,17 +100,12 @@ class LineTest : public ::testing::Test {
   // Fills buf with lines; every window's dot and top line go to the first.
   void fill(std::initializer_list<std::string_view> lines) {
     for (std::string_view text : lines) ASSERT_EQ(append_line(buf, text), TRUE);
-    for (Window* w : windows_) w->top_line = w->dot_line = buf->header->fwd;
+    for (Window* w : windows_) w->top_line = w->dot_line = buf->header->next();
   }
 
   // Empties buf and puts every window at its end.
   void clear_text() {
-    for (Line* l = buf->header->fwd; l != buf->header;) {
-      Line* next = l->fwd;
-      line_release(l);
-      l = next;
-    }
-    buf->header->fwd = buf->header->bwd = buf->header;
+    while (buf->header->next() != buf->header) line_free(buf->header->next());
     for (Window* w : windows_) {
       w->top_line = w->dot_line = buf->header;
       w->dot_offset = 0;
@@ -113,8 +115,8 @@ class LineTest : public ::testing::Test {
   }
 
   Line* line(int n) const {
-    Line* l = buf->header->fwd;
-    while (n-- > 0 && l != buf->header) l = l->fwd;
+    Line* l = buf->header->next();
+    while (n-- > 0 && l != buf->header) l = l->next();
     return l;
   }
 
@@ -129,7 +131,7 @@ class LineTest : public ::testing::Test {
 
   std::vector<std::string> lines_of(const Buffer* b) const {
     std::vector<std::string> out;
-    for (const Line* l = b->header->fwd; l != b->header; l = l->fwd) out.emplace_back(l->view());
+    for (const Line* l = b->header->next(); l != b->header; l = l->next()) out.emplace_back(l->view());
     return out;
   }
   std::vector<std::string> text() const { return lines_of(buf); }
@@ -166,19 +168,19 @@ using Lines = std::vector<std::string>;
 TEST_F(LineTest, LineAllocSetsCapacityAndUsedToTheLength) {
   Line* l = line_alloc(40);
   ASSERT_NE(l, nullptr);
-  EXPECT_EQ(l->capacity, 40);
-  EXPECT_EQ(l->used, 40);
+  EXPECT_EQ(line_capacity(l), 40);
+  EXPECT_EQ(l->length(), 40);
   line_release(l);
 }
 
 TEST_F(LineTest, AppendLineMovesOnlyASavedDotThatStoodAtTheEnd) {
   ASSERT_EQ(append_line(hidden, "one"), TRUE);
-  Line* first = hidden->header->fwd;
+  Line* first = hidden->header->next();
   EXPECT_EQ(hidden->dot_line, first);
   ASSERT_EQ(append_line(hidden, "two"), TRUE);
   EXPECT_EQ(hidden->dot_line, first);
   EXPECT_EQ(lines_of(hidden), (Lines{"one", "two"}));
-  EXPECT_EQ(first->capacity, 3);  // exact, no rounding
+  EXPECT_EQ(line_capacity(first), 3);  // exact, no rounding
   EXPECT_EQ(hidden->undo_list, nullptr);
   EXPECT_EQ(hidden->buffer_flags & BF_CHANGED, 0u);
 }
@@ -213,14 +215,14 @@ TEST_F(LineTest, LineFreeMovesEveryReferenceToTheNextLineStart) {
 // A buffer that no window shows keeps its position in the buffer record.
 TEST_F(LineTest, LineFreeMovesTheSavedPositionsOfAnUndisplayedBuffer) {
   for (const char* t : {"x1", "x2", "x3"}) ASSERT_EQ(append_line(hidden, t), TRUE);
-  Line* doomed = hidden->header->fwd->fwd;
+  Line* doomed = hidden->header->next()->next();
   hidden->dot_line = doomed;
   hidden->dot_offset = 2;
   hidden->mark_line[0] = doomed;
   hidden->mark_offset[0] = 1;
-  hidden->mark_line[15] = hidden->header->fwd;
+  hidden->mark_line[15] = hidden->header->next();
   hidden->mark_offset[15] = 1;
-  Line* next = doomed->fwd;
+  Line* next = doomed->next();
   line_free(doomed);
   EXPECT_EQ(lines_of(hidden), (Lines{"x1", "x3"}));
   EXPECT_EQ(hidden->dot_line, next);
@@ -254,7 +256,7 @@ TEST_F(LineTest, MarkBufferChangedWithSeveralWindowsRedrawsAllOfThem) {
 TEST_F(LineTest, TypingIntoAnEmptyBufferMakesALineOfSixteen) {
   ASSERT_EQ(insert_chars(1, 'a'), TRUE);
   EXPECT_EQ(text(), (Lines{"a"}));
-  EXPECT_EQ(line(0)->capacity, 16);
+  EXPECT_EQ(line_capacity(line(0)), 16);
   EXPECT_EQ(w1->dot_line, line(0));
   EXPECT_EQ(w1->dot_offset, 1);
   EXPECT_EQ(w2->dot_line, buf->header);  // other windows stay at the end
@@ -263,7 +265,7 @@ TEST_F(LineTest, TypingIntoAnEmptyBufferMakesALineOfSixteen) {
   EXPECT_EQ(w3->top_line, line(0));
   ASSERT_EQ(insert_chars(20, 'b'), TRUE);
   EXPECT_EQ(text(), (Lines{std::string("a") + std::string(20, 'b')}));
-  EXPECT_EQ(line(0)->capacity, 32);
+  EXPECT_EQ(line_capacity(line(0)), 32);
 }
 
 TEST_F(LineTest, InsertAtAnotherWindowsDotLeavesThatDotAndMarksInFront) {
@@ -284,6 +286,50 @@ TEST_F(LineTest, InsertAtAnotherWindowsDotLeavesThatDotAndMarksInFront) {
   EXPECT_EQ(w3->mark_offset[15], 9);
 }
 
+// A line moves to room half as large again each time it must grow, so n
+// characters typed into it move it O(log n) times (with room rounded to 16
+// bytes it would be n / 16); a long text, a yank and an overwritten string
+// go in a line's piece at a time: at most one move per piece, however long
+// they are.
+TEST_F(LineTest, LinesGrowGeometricallyAndLongTextGoesInAPieceAtATime) {
+  long before = line_growths;
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(insert_chars(1, 'a'), TRUE);
+  EXPECT_LE(line_growths - before, 25);  // 16 * 1.5^21 > 100000
+  ASSERT_EQ(line(0)->length(), 100000);
+
+  // A million bytes with one line break, in front of the typed text.
+  std::string text(1 << 20, 'b');
+  text[500000] = LINE_END;
+  place(w1, line(0), 0);
+  before = line_growths;
+  ASSERT_EQ(insert_text(text), TRUE);
+  EXPECT_LE(line_growths - before, 2);  // at most one move per piece
+  EXPECT_EQ(line(0)->length(), 500000);
+  EXPECT_EQ(line(1)->length(), (1 << 20) - 500001 + 100000);
+  EXPECT_EQ(w1->dot_line, line(1));
+  EXPECT_EQ(w1->dot_offset, (1 << 20) - 500001);
+
+  // A yank of two megabytes into the middle of that line.
+  kill_start();
+  for (int i = 0; i < (2 << 20); ++i) ASSERT_EQ(kill_insert(KILL_FORWARD, 'k'), TRUE);
+  place(w1, line(1), 10);
+  before = line_growths;
+  ASSERT_EQ(yank(FALSE, 1), TRUE);
+  EXPECT_LE(line_growths - before, 1);
+  EXPECT_EQ(yank_length, 2 << 20);
+  EXPECT_EQ(line(1)->length(), (1 << 20) - 500001 + 100000 + (2 << 20));
+  EXPECT_EQ(line(1)->view().substr(0, 12), "bbbbbbbbbbkk");
+  EXPECT_EQ(w1->dot_offset, 10 + (2 << 20));
+
+  // Overwriting a long run of characters: one deletion and one insertion.
+  place(w1, line(1), 0);
+  before = line_growths;
+  ASSERT_EQ(overwrite_text(std::string(300000, 'o')), TRUE);
+  EXPECT_LE(line_growths - before, 1);
+  EXPECT_EQ(line(1)->view().substr(299998, 4), "ookk");
+  kill_reset();
+}
+
 // A line of capacity 16 takes its 16th byte in place and is replaced by a
 // 32-byte copy at the 17th; every reference follows the new record.
 TEST_F(LineTest, GrowingPastCapacityReplacesTheLineAndMovesReferences) {
@@ -294,11 +340,11 @@ TEST_F(LineTest, GrowingPastCapacityReplacesTheLineAndMovesReferences) {
   w3->top_line = first;
   ASSERT_EQ(insert_chars(1, 'y'), TRUE);
   EXPECT_EQ(line(0), first);
-  EXPECT_EQ(first->capacity, 16);
+  EXPECT_EQ(line_capacity(first), 16);
   ASSERT_EQ(insert_chars(1, 'z'), TRUE);
   Line* grown = line(0);
   ASSERT_NE(grown, nullptr);
-  EXPECT_EQ(grown->capacity, 32);
+  EXPECT_EQ(line_capacity(grown), 32);
   EXPECT_EQ(text(), (Lines{std::string(15, 'x') + "yz"}));
   EXPECT_EQ(w1->dot_line, grown);
   EXPECT_EQ(w1->dot_offset, 17);
@@ -331,19 +377,19 @@ TEST_F(LineTest, LinesLongerThan32767BytesStayWhole) {
   ASSERT_EQ(insert_chars(40000, 'a'), TRUE);
   place(w1, line(0), 20000);
   ASSERT_EQ(insert_chars(1, 'M'), TRUE);
-  ASSERT_EQ(line(0)->used, 40001);
+  ASSERT_EQ(line(0)->length(), 40001);
   EXPECT_EQ(line(0)->text()[20000], 'M');
   ASSERT_EQ(split_line(), TRUE);
   ASSERT_EQ(insert_chars(30000, 'b'), TRUE);
   place(w1, line(0), 20000);
   ASSERT_EQ(join_line(), TRUE);
-  EXPECT_EQ(line(0)->used, 70001);
+  EXPECT_EQ(line(0)->length(), 70001);
   EXPECT_EQ(line(0)->text()[20000], 'M');
   EXPECT_EQ(line(0)->text()[20001], 'b');
   EXPECT_EQ(line(0)->text()[70000], 'a');
   place(w1, line(0), 70001);
   ASSERT_EQ(delete_chars(-50000, false), TRUE);
-  EXPECT_EQ(line(0)->used, 20001);
+  EXPECT_EQ(line(0)->length(), 20001);
 }
 
 // ---- split_line ---------------------------------------------------------------
@@ -381,7 +427,7 @@ TEST_F(LineTest, SplitMovesReferencesBeforeTheBreakToTheFirstHalf) {
   EXPECT_EQ(w2->mark_line[7], first);
   EXPECT_EQ(w2->mark_offset[7], 3);
   EXPECT_EQ(w1->top_line, first);
-  EXPECT_EQ(first->capacity, 4);  // exact
+  EXPECT_EQ(line_capacity(first), 4);  // exact
 }
 
 TEST_F(LineTest, SplitAtTheEndOfTheBufferAddsAnEmptyLine) {
@@ -484,7 +530,7 @@ TEST_F(LineTest, BackwardDeleteAdjustsTheCurrentWindowsMarks) {
   EXPECT_EQ(w1->mark_offset[1], 5);
   EXPECT_EQ(w1->mark_offset[2], 2);
   EXPECT_EQ(w2->mark_offset[0], 4);
-  for (int i = 0; i < 3; ++i) EXPECT_LE(w1->mark_offset[i], line(0)->used);
+  for (int i = 0; i < 3; ++i) EXPECT_LE(w1->mark_offset[i], line(0)->length());
 }
 
 TEST_F(LineTest, BackwardDeleteOverALineStartJoinsAtTheEndOfThePreviousLine) {
@@ -562,14 +608,14 @@ TEST_F(LineTest, JoinOnTheHeaderDoesNothing) {
   place(w1, buf->header, 0);
   EXPECT_EQ(join_line(), FALSE);
   EXPECT_EQ(text(), (Lines{"abc"}));
-  EXPECT_EQ(buf->header->fwd, line(0));
-  EXPECT_EQ(line(0)->fwd, buf->header);
+  EXPECT_EQ(buf->header->next(), line(0));
+  EXPECT_EQ(line(0)->next(), buf->header);
   EXPECT_EQ(buf->undo_list, nullptr);
 }
 
 TEST_F(LineTest, JoinOnAnEmptyBufferDoesNothing) {
   EXPECT_EQ(join_line(), FALSE);
-  EXPECT_EQ(buf->header->fwd, buf->header);
+  EXPECT_EQ(buf->header->next(), buf->header);
 }
 
 TEST_F(LineTest, JoinAtTheLastLineRemovesOnlyAnEmptyOne) {
@@ -610,7 +656,7 @@ TEST_F(LineTest, JoinIntoANewLineWhenTheSecondLineDoesNotFit) {
   ASSERT_EQ(join_line(), TRUE);
   EXPECT_EQ(text(), (Lines{"abcdefgh"}));
   Line* joined = line(0);
-  EXPECT_EQ(joined->capacity, 8);
+  EXPECT_EQ(line_capacity(joined), 8);
   EXPECT_EQ(w1->dot_line, joined);
   EXPECT_EQ(w1->dot_offset, 1);
   EXPECT_EQ(w2->dot_line, joined);
@@ -695,9 +741,6 @@ TEST_F(LineTest, OverwriteTextSplitsAtCarriageReturns) {
 // has a use stamp, one entry at a time, then gives up; a buffer without a
 // stamp keeps its history.
 TEST_F(LineTest, AnImpossibleAllocationUsesUpUndoHistoryThenFails) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reports impossible allocations instead of failing them";
-#else
   current_window = w1;
   for (Buffer* b : {buf, hidden}) {
     current_buffer = b;
@@ -716,7 +759,6 @@ TEST_F(LineTest, AnImpossibleAllocationUsesUpUndoHistoryThenFails) {
   p = reclaiming_realloc(p, 64);
   ASSERT_NE(p, nullptr);
   reclaiming_free(p);
-#endif
 }
 
 // ---- commands built on motion and editing commands --------------------------

@@ -140,11 +140,9 @@ TEST_F(MotionTest, GoalOffsetWidths) {
   for (const Case& c : cases) {
     hardtab = c.tab;
     goal_column = c.goal;
-    Line* line = line_alloc(static_cast<int32_t>(c.text.size()));
-    ASSERT_NE(line, nullptr);
-    c.text.copy(line->text(), c.text.size());
-    EXPECT_EQ(goal_offset(line), c.expected) << "goal " << c.goal << " in \"" << c.text << '"';
-    line_release(line);
+    LineRun run;
+    ASSERT_TRUE(run.add(c.text));
+    EXPECT_EQ(goal_offset(run.first()), c.expected) << "goal " << c.goal << " in \"" << c.text << '"';
   }
 }
 
@@ -153,13 +151,13 @@ class PagingTest : public CommandFixture {
   void SetUp() override {
     CommandFixture::SetUp();
     for (int i = 0; i < 50; ++i) add_lines(main_buffer, {std::to_string(i)});
-    current_window->top_line = main_buffer->header->fwd;
+    current_window->top_line = main_buffer->header->next();
     current_window->rows = 20;
     put_dot(0, 0);
   }
   static int top_index() {
     int i = 0;
-    for (const Line* l = current_buffer->header->fwd; l != current_window->top_line; l = l->fwd) ++i;
+    for (const Line* l = current_buffer->header->next(); l != current_window->top_line; l = l->next()) ++i;
     return i;
   }
 };

@@ -6,7 +6,6 @@
 #include "display/message.h"
 #include "fixture.h"
 #include "script_keys.h"
-#include "text/named_commands.h"
 
 namespace {
 

@@ -39,9 +39,15 @@ class RegionTest : public CommandFixture {
           "line10"});
   }
 
-  static std::vector<std::string> fragment(const Line* line) {
+  // The lines of a cut-off run, first to last (the run is closed on itself).
+  static std::vector<std::string> fragment(const Line* first) {
     std::vector<std::string> out;
-    for (; line; line = line->fwd) out.emplace_back(line->view());
+    if (!first) return out;
+    const Line* line = first;
+    do {
+      out.emplace_back(line->view());
+      line = line->next();
+    } while (line != first);
     return out;
   }
 
@@ -85,7 +91,7 @@ TEST_F(RegionTest, GetRegionNeedsAMarkInTheBuffer) {
   // A mark on a line of another ring is never met.
   Buffer* other = find_buffer("other", true, 0);
   add_lines(other, {"x"});
-  current_window->mark_line[0] = other->header->fwd;
+  current_window->mark_line[0] = other->header->next();
   EXPECT_EQ(get_region(r), FALSE);
   EXPECT_EQ(last_message, "Bug: lost mark");
 }
@@ -259,7 +265,7 @@ TEST_F(RegionTest, NarrowingHidesTheLinesOutsideAndWideningPutsThemBack) {
   EXPECT_EQ(fragment(main_buffer->narrow_bottom), (Lines{"line7", "line8", "line9", "line10"}));
   EXPECT_EQ(main_buffer->undo_count, 0);  // line numbers changed
   for (Window* w : windows()) {
-    Line* first = main_buffer->header->fwd;
+    Line* first = main_buffer->header->next();
     EXPECT_EQ(w->dot_line, first);
     EXPECT_EQ(w->top_line, first);
     EXPECT_EQ(w->mark_line[0], first);
@@ -289,7 +295,7 @@ TEST_F(RegionTest, NarrowingHidesTheLinesOutsideAndWideningPutsThemBack) {
   EXPECT_EQ(last_message, "%This buffer is not narrowed");
   // The ring is whole in both directions.
   int count = 0;
-  for (Line* l = main_buffer->header->bwd; l != main_buffer->header; l = l->bwd) ++count;
+  for (Line* l = main_buffer->header->prev(); l != main_buffer->header; l = l->prev()) ++count;
   EXPECT_EQ(count, 10);
 }
 

@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "display/display.h"
 #include "display/message.h"

@@ -55,13 +55,13 @@ class UndoRecordTest : public ::testing::Test {
 
   void fill(std::initializer_list<std::string_view> lines) {
     for (std::string_view t : lines) ASSERT_EQ(append_line(buf, t), TRUE);
-    window->dot_line = buf->header->fwd;
+    window->dot_line = buf->header->next();
   }
 
   // Dot on text line number (1-based; past the end = the header) at offset.
   void dot_at(int number, int32_t offset) {
-    Line* l = buf->header->fwd;
-    while (--number > 0 && l != buf->header) l = l->fwd;
+    Line* l = buf->header->next();
+    while (--number > 0 && l != buf->header) l = l->next();
     window->dot_line = l;
     window->dot_offset = offset;
   }

@@ -288,14 +288,14 @@ TEST_F(UndoTest, LineNumbersStayRightAcrossSplitsJoinsAndDeletions) {
   std::vector<std::string> texts;
   for (int i = 0; i < 40; ++i) texts.push_back("line " + std::to_string(i));
   for (const std::string& t : texts) add_lines(main_buffer, {t});
-  current_window->top_line = main_buffer->header->fwd;
+  current_window->top_line = main_buffer->header->next();
   put_dot(0, 0);
   std::mt19937 random(12345);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   auto naive = [] { return line_number(current_buffer, current_window->dot_line); };
   auto clamp_dot = [] {
     Window* w = current_window;
-    if (w->dot_offset > w->dot_line->used) w->dot_offset = w->dot_line->used;
+    if (w->dot_offset > w->dot_line->length()) w->dot_offset = w->dot_line->length();
   };
   for (int step = 0; step < 3000; ++step) {
     SCOPED_TRACE(step);
@@ -310,7 +310,7 @@ TEST_F(UndoTest, LineNumbersStayRightAcrossSplitsJoinsAndDeletions) {
         split_line();
         break;
       case 2:
-        current_window->dot_offset = current_window->dot_line->used;
+        current_window->dot_offset = current_window->dot_line->length();
         delete_chars(1 + pick(3), false);  // across line ends: joins
         break;
       case 3:
@@ -341,8 +341,8 @@ TEST_F(UndoTest, LineNumbersStayRightAcrossSplitsJoinsAndDeletions) {
         break;
     }
     clamp_dot();
-    for (const Line* l = main_buffer->header->fwd; l != main_buffer->header; l = l->fwd)
-      ASSERT_EQ(l->fwd->bwd, l) << "ring broken after op " << op;
+    for (const Line* l = main_buffer->header->next(); l != main_buffer->header; l = l->next())
+      ASSERT_EQ(l->next()->prev(), l) << "ring broken after op " << op;
     ASSERT_EQ(dot_line_number(), naive()) << "after op " << op;
     if ((op == 0 || op == 1) && main_buffer->undo_count > count_before) {
       ASSERT_EQ(main_buffer->undo_list->line, before);
@@ -371,15 +371,10 @@ TEST_F(UndoTest, LineNumbersFollowTheCurrentBuffer) {
   add_lines(main_buffer, {"p", "q"});
   put_dot(1, 0);
   EXPECT_EQ(dot_line_number(), 2);
-  // A line linked in by hand, as file reading does, then announced.
-  Line* l = line_alloc(1);
-  l->text()[0] = 'o';
-  Line* q = current_window->dot_line;
-  l->fwd = q;
-  l->bwd = q->bwd;
-  q->bwd->fwd = l;
-  q->bwd = l;
-  forget_line_numbers(main_buffer);
+  // A line linked in as file reading does.
+  LineRun run;
+  ASSERT_TRUE(run.add("o"));
+  run.insert_before(current_window->dot_line);
   EXPECT_EQ(dot_line_number(), 3);
 }
 

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/buffer_commands.h"
+#include "commands/kill_commands.h"
+#include "commands/named_commands.h"
+#include "commands/screen_commands.h"
+#include "commands/undo_commands.h"
+#include "commands/window_commands.h"
 #include "core/editor.h"
 #include "display/display.h"
 #include "display/message.h"
@@ -181,11 +187,11 @@ TEST_F(WindowTest, DeletingAWindowSavesItsPositionIntoAnUnshownBuffer) {
   Buffer* other = find_buffer("other", true, 0);
   add_lines(other, {"x", "y"});
   switch_to_buffer(other);
-  current_window->dot_line = other->header->fwd->fwd;
+  current_window->dot_line = other->header->next()->next();
   current_window->dot_offset = 1;
   ASSERT_EQ(delete_window(FALSE, 1), TRUE);
   EXPECT_EQ(other->display_count, 0);
-  EXPECT_EQ(other->dot_line, other->header->fwd->fwd);
+  EXPECT_EQ(other->dot_line, other->header->next()->next());
   EXPECT_EQ(other->dot_offset, 1);
   EXPECT_EQ(current_buffer, main_buffer);
 }
@@ -405,7 +411,7 @@ TEST_F(WindowTest, ShowListBufferUsesTheOtherWindowAndLeavesTheCurrentOne) {
   EXPECT_EQ(current_window, cw);
   Window* shown = cw->chain;
   EXPECT_EQ(shown->shown_buffer, list);
-  EXPECT_EQ(shown->top_line, list->header->fwd);
+  EXPECT_EQ(shown->top_line, list->header->next());
   EXPECT_EQ(list->display_count, 1);
   EXPECT_EQ(other->display_count, 0) << "the replaced buffer lost its window";
   EXPECT_TRUE(list->modes & MD_VIEW);

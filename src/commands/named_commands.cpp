@@ -1,6 +1,9 @@
 // The buffer, mode and screen commands that ask for a name on the message
 // line before they act.
-#include "text/named_commands.h"
+#include "commands/named_commands.h"
+
+#include "commands/buffer_commands.h"
+#include "commands/screen_commands.h"
 
 #include <string>
 

@@ -1,0 +1,120 @@
+// The yank commands: yank, cycle-ring, yank-pop and delete-kill-ring.
+#include "commands/kill_commands.h"
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "commands/motion.h"
+#include "core/editor.h"
+#include "display/message.h"
+#include "text/buffer.h"
+#include "text/kill.h"
+#include "text/line.h"
+#include "text/window.h"
+
+int yank_length = 0;
+
+namespace {
+
+// Where the last yank left dot: the text of its last pass starts
+// yank_skip characters after dot (dot at the start, $yankflag on), or ends
+// at dot (yank_skip < 0).
+long long yank_skip = -1;
+
+bool slot_empty(int index) { return kill_ring[index].kill_head == nullptr; }
+
+int previous_slot(int index) { return index == 0 ? KILL_SLOTS - 1 : index - 1; }
+
+// One step of cycle-ring: back to the nearest slot holding text, or all the
+// way round to where it started.
+void cycle_once() {
+  int start = kill_index;
+  do kill_index = previous_slot(kill_index);
+  while (slot_empty(kill_index) && kill_index != start);
+}
+
+// Inserts the text at dot, counting in yank_length. The text goes in a line
+// at a time (insert_text), so a long kill yanks in linear time. FALSE when
+// an insertion fails (yank_length counts what went in).
+int yank_once(std::string_view text) {
+  int64_t done = 0;
+  int status = insert_text(text, done);
+  yank_length = done > INT_MAX ? INT_MAX : static_cast<int>(done);
+  return status;
+}
+
+// Deletes the text of the last pass of the last yank.
+int remove_last_yank() {
+  if (yank_skip < 0) return delete_chars(-yank_length, false);
+  int status = forward_characters(yank_skip);
+  if (status != TRUE) return status;
+  return delete_chars(yank_length, false);
+}
+
+}  // namespace
+
+int yank(int, int n) {
+  if (in_view_mode()) return refuse_in_view_mode();
+  if (n < 0) return FALSE;
+  if (slot_empty(kill_index)) {
+    yank_length = 0;
+    return TRUE;
+  }
+  const std::string text = kill_text();
+  // The line before dot's survives every insertion at dot, so it finds the
+  // start of the yanked text again.
+  Line* before = current_window->dot_line->prev();
+  int32_t offset = current_window->dot_offset;
+  long long before_last = 0;  // characters of the passes before the last
+  int status = TRUE;
+  yank_length = 0;
+  for (int pass = 0; pass < n && status == TRUE; ++pass) {
+    before_last += yank_length;
+    yank_length = 0;
+    status = yank_once(text);
+  }
+  if (yankflag) {
+    current_window->dot_line = before->next();
+    current_window->dot_offset = offset;
+    current_window->redisplay |= WF_MOVE;
+    yank_skip = before_last;
+  } else {
+    yank_skip = -1;
+  }
+  this_command_flags |= CF_YANK;
+  return status;
+}
+
+int cycle_ring(int f, int n) {
+  if (!f || n <= 0) return TRUE;
+  int filled = 0;
+  for (int i = 0; i < KILL_SLOTS; ++i) filled += !slot_empty(i);
+  if (filled == 0) return TRUE;
+  // After the first step the walk goes round the filled slots only, so a
+  // large count needs no more steps than there are filled slots.
+  cycle_once();
+  for (int steps = (n - 1) % filled; steps > 0; --steps) cycle_once();
+  return TRUE;
+}
+
+int yank_pop(int f, int n) {
+  bool after_yank = (last_command_flags & CF_YANK) != 0;
+  if (after_yank && !f)
+    cycle_ring(TRUE, 1);
+  else
+    cycle_ring(f, n);
+  if (after_yank) {
+    int status = remove_last_yank();
+    if (status != TRUE) return status;
+  }
+  return yank(FALSE, 1);
+}
+
+int delete_kill_ring(int, int) {
+  for (int i = 0; i < KILL_SLOTS; ++i) kill_start();
+  message("[Kill ring cleared]");
+  return TRUE;
+}
+

@@ -1,0 +1,51 @@
+// Display columns: the width rule applied to lines.
+#include "text/columns.h"
+
+#include "text/line.h"
+#include "text/status.h"
+#include "text/window.h"
+
+int hardtab = 8;
+int disphigh = FALSE;
+
+int64_t column_of(const Line* line, int32_t offset) {
+  int64_t column = 0;
+  const int32_t end = offset < line->length() ? offset : line->length();
+  for (int32_t i = 0; i < end; ++i) column += char_width(line->byte(i), column);
+  return column;
+}
+
+int64_t dot_column(bool first_non_blank) {
+  const Line* line = current_window->dot_line;
+  const int32_t end = current_window->dot_offset < line->length() ? current_window->dot_offset : line->length();
+  int64_t column = 0;
+  for (int32_t i = 0; i < end; ++i) {
+    int c = line->byte(i);
+    if (first_non_blank && c != ' ' && c != '\t') break;
+    column += char_width(c, column);
+  }
+  return column;
+}
+
+int move_to_column(int64_t column) {
+  const Line* line = current_window->dot_line;
+  int64_t reached = 0;
+  int32_t offset = 0;
+  for (; offset < line->length() && reached < column; ++offset)
+    reached += char_width(line->byte(offset), reached);
+  current_window->dot_offset = offset;
+  return reached >= column ? TRUE : FALSE;
+}
+
+int32_t offset_for_goal(const Line* line, int64_t goal) {
+  int64_t column = 0;
+  for (int32_t offset = 0; offset < line->length(); ++offset) {
+    int c = line->byte(offset);
+    int64_t width = c == '\t' && hardtab > 0 ? hardtab - column % hardtab
+                    : (c < 0x20 || c == 0x7F || c >= 0x80) ? 2
+                                                          : 1;
+    if (column + width > goal) return offset;
+    column += width;
+  }
+  return line->length();
+}
