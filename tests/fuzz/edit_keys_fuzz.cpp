@@ -8,7 +8,7 @@
 // and the run ends with it. The target reports a finding when the editor
 // goes on reading keys long after that (something ignores the abort key),
 // when a line ring, a dot, a mark or a top line is left broken (see
-// check_text_invariants), and on any crash or sanitizer report.
+// editor_text_fault), and on any crash or sanitizer report.
 //
 // Input layout:
 //   byte 0   terminal rows (4 + b % 97), byte 1 columns (3 + b % 254)
@@ -32,7 +32,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -51,6 +50,7 @@
 #include "files/shell.h"
 #include "fuzz_support.h"
 #include "key_script.h"
+#include "text_checks.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
@@ -173,63 +173,6 @@ std::vector<std::string> make_files() {
                      "then some more words to wrap and fill with.\n\n  indented paragraph\n");
   write_scratch_file(longest, "x\n");
   return {nested, crlf, plain, longest};
-}
-
-// Whether line is one of the lines of b's ring (its header included).
-bool in_ring(const Buffer* b, const Line* line) {
-  const Line* l = b->header;
-  do {
-    if (l == line) return true;
-    l = l->next();
-  } while (l != b->header);
-  return false;
-}
-
-// A position (line, offset) that must lie in b: the line in its ring, the
-// offset within the line's text.
-void check_position(const Buffer* b, const Line* line, int32_t offset, const std::string& what) {
-  if (!in_ring(b, line)) report_finding(what + " is not a line of buffer " + b->buffer_name);
-  if (offset < 0 || offset > line->length())
-    report_finding(what + " has offset " + std::to_string(offset) + " in a line of " +
-                   std::to_string(line->length()) + " bytes of buffer " + b->buffer_name);
-}
-
-// What the text primitives keep true: every ring is closed; the dot, the
-// marks and the top line of every window on every screen lie in the buffer
-// it shows; a buffer no window shows keeps its saved position in its text;
-// each buffer counts the windows that show it.
-void check_text_invariants() {
-  for (Buffer* b = buffer_list; b; b = b->chain) {
-    if (!b->header) report_finding("buffer " + b->buffer_name + " has no header line");
-    for (Line* l = b->header->next();; l = l->next()) {
-      if (l->next()->prev() != l) report_finding("the line ring of " + b->buffer_name + " is broken");
-      if (l == b->header) break;
-    }
-  }
-  std::map<const Buffer*, int> shown;
-  for (Screen* s = screen_list; s; s = s->chain) {
-    for (Window* w = s->first_window; w; w = w->chain) {
-      const Buffer* b = w->shown_buffer;
-      if (!b) report_finding("a window of screen " + s->screen_name + " shows no buffer");
-      ++shown[b];
-      check_position(b, w->dot_line, w->dot_offset, "a window's dot");
-      check_position(b, w->top_line, 0, "a window's top line");
-      for (std::size_t i = 0; i < w->mark_line.size(); ++i)
-        if (w->mark_line[i])
-          check_position(b, w->mark_line[i], w->mark_offset[i],
-                         "mark " + std::to_string(i) + " of a window");
-    }
-  }
-  for (Buffer* b = buffer_list; b; b = b->chain) {
-    if (b->display_count != shown[b])
-      report_finding("buffer " + b->buffer_name + " counts " + std::to_string(b->display_count) +
-                     " windows showing it, " + std::to_string(shown[b]) + " do");
-    if (b->display_count > 0) continue;
-    if (b->dot_line) check_position(b, b->dot_line, b->dot_offset, "the saved dot");
-    for (std::size_t i = 0; i < b->mark_line.size(); ++i)
-      if (b->mark_line[i])
-        check_position(b, b->mark_line[i], b->mark_offset[i], "saved mark " + std::to_string(i));
-  }
 }
 
 // With TAVIK_FUZZ_SHOW set, what the run left behind goes to standard
@@ -358,7 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     parse_command_line(static_cast<int>(args.size()), argv.data());
     run_edit_loop();
     show_outcome();
-    check_text_invariants();
+    if (std::string fault = editor_text_fault(); !fault.empty()) report_finding(fault);
     stop_display();
   }
   script = nullptr;
