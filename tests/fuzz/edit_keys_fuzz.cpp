@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,9 +66,9 @@ constexpr int COUNT_LIMIT = 16;
 // Reads after the keys ran out before the editor counts as stuck: each read
 // past the end delivers the abort key, which ends any prompt.
 constexpr std::size_t READS_AFTER_END = 1000;
-// A run whose memory has grown by this much stops typing: keys that copy
-// and yank the whole buffer double it each time, and one more key with a
-// count can take sixteen times as much again.
+// A run whose memory has grown by this much stops typing (and replaying a
+// keyboard macro): keys that copy and yank the whole buffer double it each
+// time, and one more key with a count can take sixteen times as much again.
 constexpr std::size_t GROWTH_LIMIT = 8u << 20;
 
 constexpr int OPTION_NAMES = 1;
@@ -225,11 +226,18 @@ void run_edit_loop() {
     if (n > COUNT_LIMIT) n = COUNT_LIMIT;
     if (n < -COUNT_LIMIT) n = -COUNT_LIMIT;
     if (tracing)
-      std::fprintf(stderr, "key %s f=%d n=%d in %s (%ld bytes)\n", key_name(key).c_str(), f, n,
-                   current_buffer->buffer_name.c_str(), buffer_size(current_buffer));
+      std::fprintf(stderr, "%8.3fs key %s f=%d n=%d in %s (%ld bytes, %zu allocated)\n",
+                   static_cast<double>(std::clock()) / CLOCKS_PER_SEC, key_name(key).c_str(), f,
+                   n, current_buffer->buffer_name.c_str(),
+                   buffer_size(current_buffer),
+                   __sanitizer_get_current_allocated_bytes() - allocated_at_start);
     execute_key(key, f, n);
-    if (__sanitizer_get_current_allocated_bytes() > allocated_at_start + GROWTH_LIMIT)
+    if (__sanitizer_get_current_allocated_bytes() > allocated_at_start + GROWTH_LIMIT) {
       script->end();
+      // A keyboard macro being replayed would go on growing the text; the
+      // abort key stops it.
+      if (macro_mode != MACRO_STOP) execute_key(abort_key, FALSE, 1);
+    }
   }
 }
 
