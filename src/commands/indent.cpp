@@ -7,6 +7,7 @@
 #include "commands/edit.h"
 #include "commands/motion.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/position.h"
@@ -46,24 +47,13 @@ int64_t indentation_column(const Line* line) {
   return column;
 }
 
-// n copies of c at dot, for counts wider than one insertion takes.
-int insert_many(int64_t n, int c) {
-  while (n > 0) {
-    int32_t step = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-    int status = insert_chars(step, c);
-    if (status != TRUE) return status;
-    n -= step;
-  }
-  return TRUE;
-}
-
 // Inserts blanks that indent to column from column 0: tabs and spaces, or
 // only spaces when $hardtab is 0.
 int insert_indentation(int64_t column) {
-  if (hardtab <= 0) return insert_many(column, ' ');
-  int status = insert_many(column / hardtab, '\t');
+  if (hardtab <= 0) return insert_repeated(column, ' ');
+  int status = insert_repeated(column / hardtab, '\t');
   if (status != TRUE) return status;
-  return insert_many(column % hardtab, ' ');
+  return insert_repeated(column % hardtab, ' ');
 }
 
 // Deletes characters before dot while dot's column is above target; stops at
@@ -84,10 +74,10 @@ int indent_dot_to(int64_t target) {
     // The first tab reaches the next stop, every further one a whole stop.
     int64_t first_stop = column + char_width('\t', column);
     int64_t tabs = 1 + (target - first_stop) / hardtab;
-    if (insert_many(tabs, '\t') != TRUE) return FALSE;
+    if (int status = insert_repeated(tabs, '\t'); status != TRUE) return status;
     column = first_stop + (tabs - 1) * hardtab;
   }
-  return target > column ? insert_many(target - column, ' ') : TRUE;
+  return target > column ? insert_repeated(target - column, ' ') : TRUE;
 }
 
 int opening_fence(int c) {
@@ -131,10 +121,11 @@ int handle_tab(int, int n) {
 int newline_and_indent(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     int64_t column = indentation_column(current_window->dot_line);
     if (split_line() != TRUE) return FALSE;
-    if (insert_indentation(column) != TRUE) return FALSE;
+    if (int status = insert_indentation(column); status != TRUE) return status;
   }
   return TRUE;
 }
@@ -162,16 +153,16 @@ int c_newline() {
 
 int c_close_brace(int n, int c) {
   if (in_view_mode()) return refuse_in_view_mode();
-  if (!only_blanks_before_dot()) return insert_chars(n, c);
+  if (!only_blanks_before_dot()) return insert_repeated(n, c);
   const int open = opening_fence(c);
   if (!open) return FALSE;
   const Line* match = find_opening_fence(c, open);
   if (match) {
     int32_t offset = 0;
     while (offset < match->length() && is_blank(match->byte(offset))) ++offset;
-    if (indent_dot_to(column_of(match, offset)) != TRUE) return FALSE;
+    if (int status = indent_dot_to(column_of(match, offset)); status != TRUE) return status;
   }
-  return insert_chars(n, c);
+  return insert_repeated(n, c);
 }
 
 int c_pound() {

@@ -177,7 +177,8 @@ void parse_command_line(int argc, char** argv) {
     } else if (arg.size() > 1 && arg[0] == '@') {
       // A start-up file named here replaces the default one; running command
       // files comes with the macro language.
-    } else if (arg.size() > 1 && arg[0] == '+') {
+    } else if (!arg.empty() && arg[0] == '+') {
+      // A lone "+" names line 0, which the goto then refuses.
       state.goto_set = true;
       state.goto_line = string_to_int(arg.substr(1));
     } else {

@@ -282,9 +282,11 @@ int filter_buffer(int, int) {
   int status = read_command("#", command);
   if (status != TRUE) return status;
   std::string file_name = b->file_name;
+  FileStamp disk = b->disk;  // reading the output must not make the buffer forget its file
   std::string failure;
   status = filter_through(b, command, failure);
   b->file_name = file_name;
+  b->disk = disk;
   mark_mode_lines();
   if (!failure.empty()) message("%s", failure.c_str());
   return status;

@@ -31,6 +31,18 @@ inline constexpr int NUM_MODES = 11;
 extern const std::array<const char*, NUM_MODES> mode_names;  // "WRAP" ... "ABBREV"
 inline constexpr char mode_letters[] = "WCSEVOMYARB";
 
+// What a buffer's file looked like on disk when the buffer last read or
+// wrote it, so that a save can tell whether another program changed the
+// file in the meantime.
+struct FileStamp {
+  std::string file_name;  // the name it describes; empty: nothing known
+  bool exists = false;    // false: the file was missing
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t mtime_seconds = 0;
+  int64_t mtime_nanoseconds = 0;
+};
+
 struct Buffer {
   Buffer* chain = nullptr;  // next buffer of buffer_list
   // Saved position: valid only while no window shows the buffer.
@@ -60,6 +72,9 @@ struct Buffer {
   bool crlf = false;  // its file's line ends were all CR LF
   bool cr_only = false;       // its file's line ends were all a lone CR
   bool unended_last = false;  // its file's last line had no line end
+  FileStamp disk;             // its file as last read or written
+  // The file the user let a save overwrite in place (asked once per file).
+  std::string in_place_allowed;
 };
 
 extern Buffer* buffer_list;

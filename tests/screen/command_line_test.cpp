@@ -88,9 +88,10 @@ TEST_P(CommandLine, UnknownVariableLeavesItsValueAsAFile) {
   EXPECT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();
 }
 
-// Line 0 does not exist, nor a character past the end of the buffer.
+// Line 0 does not exist, nor a character past the end of the buffer. A lone
+// "+" is a goto to line 0, not a file.
 TEST_P(CommandLine, BogusGoto) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"+0"}, {"-p999"}, {"-gx"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"+0"}, {"+"}, {"-p999"}, {"-gx"}}) {
     Options o = on_term(GetParam());
     o.files = {{"short.txt", "one\ntwo\n"}};
     o.args = args;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ class FileCommandsTest : public CommandFixture {
     CommandFixture::SetUp();
     dir_ = make_temp_dir("filecmd");
     ASSERT_FALSE(dir_.empty());
+    // Copies kept by in-place saves go here, not into the user's own state.
+    state_ = make_temp_dir("filecmd-state");
+    ASSERT_FALSE(state_.empty());
+    const char* xdg = getenv("XDG_STATE_HOME");
+    saved_xdg_ = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
     saved_ssave_ = ssave;
     saved_lterm_ = lterm;
     saved_yankflag_ = yankflag;
@@ -93,7 +100,20 @@ class FileCommandsTest : public CommandFixture {
     yankflag = saved_yankflag_;
     chmod(dir_.c_str(), 0700);
     fs::remove_all(dir_);
+    fs::remove_all(state_);
+    if (saved_xdg_)
+      setenv("XDG_STATE_HOME", saved_xdg_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
     CommandFixture::TearDown();
+  }
+
+  // Files in the private state directory (kept copies of old text).
+  std::vector<std::string> kept_copies() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(state_ / "tavik", ec)) names.push_back(e.path().filename().string());
+    return names;
   }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -124,10 +144,12 @@ class FileCommandsTest : public CommandFixture {
   }
 
   fs::path dir_;
+  fs::path state_;
 
  private:
   int saved_ssave_ = 0, saved_yankflag_ = 0;
   std::string saved_lterm_;
+  std::optional<std::string> saved_xdg_;
 };
 
 // ---- reading ------------------------------------------------------------------
@@ -658,8 +680,12 @@ TEST_F(FileCommandsTest, FailureAtAnyPointOfASaveLeavesTheTargetUntouched) {
     for (Fault::Call c : {Fault::FSYNC, Fault::FCHMOD, Fault::CLOSE, Fault::RENAME})
       faults.push_back({c, 0, error});
   }
-  file_calls = {real_file_calls.read, faulty_write, faulty_fsync, faulty_close,
-                real_file_calls.fchown, faulty_fchmod, faulty_rename};
+  file_calls = real_file_calls;
+  file_calls.write = faulty_write;
+  file_calls.fsync = faulty_fsync;
+  file_calls.close = faulty_close;
+  file_calls.fchmod = faulty_fchmod;
+  file_calls.rename = faulty_rename;
   for (const Fault& f : faults) {
     SCOPED_TRACE(::testing::Message() << "call " << f.call << " nth " << f.nth << " errno " << f.error);
     fault = f;
@@ -681,17 +707,20 @@ TEST_F(FileCommandsTest, OwnerThatCannotBeKeptMeansWritingInPlace) {
     errno = EPERM;
     return -1;
   };
+  ScriptedKeys keys({'y'});  // overwrite it in place
   EXPECT_EQ(save_file(FALSE, 1), TRUE);
   EXPECT_EQ(contents(file), "old\nmore\n");
   EXPECT_EQ(inode_of(file), inode);
   EXPECT_EQ(entries(), std::vector<std::string>{"f"});
+  EXPECT_TRUE(kept_copies().empty());
 }
 
 TEST_F(FileCommandsTest, DevFullAsTargetFailsClearly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   load({"text"});
+  // A device is not a text file: refused before anything is written.
   EXPECT_EQ(write_out("/dev/full", "w"), FALSE);
-  EXPECT_EQ(last_message, std::string("Write I/O error: ") + std::strerror(ENOSPC));
+  EXPECT_EQ(last_message, "/dev/full is not a regular file");
 }
 
 // ---- permission cases, run as an unprivileged user -------------------------
@@ -739,6 +768,7 @@ class UnprivilegedFileTest : public FileCommandsTest {
       const passwd* nobody = getpwnam("nobody");
       if (nobody) {
         ASSERT_EQ(chown(dir_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(chown(state_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
       }
     }
   }
@@ -760,12 +790,14 @@ TEST_F(UnprivilegedFileTest, UnwritableDirectoryMeansWritingInPlace) {
     current_window->dot_line = main_buffer->header;
     insert_text("more");
     chmod(dir_.c_str(), 0555);
+    ScriptedKeys keys({'y'});  // overwrite it in place
     int status = save_file(FALSE, 1);
     chmod(dir_.c_str(), 0755);
     if (status != TRUE) return "save failed: " + last_message;
     if (contents(file) != "old\nmore\n") return "wrong text: " + contents(file);
     if (inode_of(file) != inode) return "file was replaced, not written in place";
     if (entries() != std::vector<std::string>{"f"}) return "stray files left";
+    if (!kept_copies().empty()) return "kept copy left";
     return "";
   });
 }
@@ -821,6 +853,7 @@ TEST_F(UnprivilegedFileTest, GroupThatCannotBeKeptMeansWritingInPlace) {
     if (read_in(file, true) != TRUE) return "read failed: " + last_message;
     current_window->dot_line = main_buffer->header;
     insert_text("more");
+    ScriptedKeys keys({'y'});  // overwrite it in place
     if (save_file(FALSE, 1) != TRUE) return "save failed: " + last_message;
     return "";
   });
