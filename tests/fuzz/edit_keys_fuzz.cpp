@@ -5,10 +5,14 @@
 // input asks for, with a few files named on the command line, then runs the
 // edit loop on the input's keys until they run out. Then the abort key
 // arrives for ever and an exit is requested, so a prompt still waiting ends
-// and the run ends with it. The target reports a finding when the editor
-// goes on reading keys long after that (something ignores the abort key),
-// when a line ring, a dot, a mark or a top line is left broken (see
-// editor_text_fault), and on any crash or sanitizer report.
+// and the run ends with it. A key that keeps the editor busy for long (a
+// count in the millions, a keyboard macro replayed that often) gets the
+// abort key typed at it on the terminal, as a user would, and a run whose
+// text has grown a lot stops typing. The target reports a finding when the
+// editor goes on reading keys long after the script ended (something
+// ignores the abort key), when a line ring, a dot, a mark or a top line is
+// left broken (see editor_text_fault), and on any crash, sanitizer report
+// or time-out (a command the abort key does not stop).
 //
 // Input layout:
 //   byte 0   terminal rows (4 + b % 97), byte 1 columns (3 + b % 254)
@@ -24,8 +28,11 @@
 //            (r - 0x80) x c; 0xFF k with k < 0x80 is the function key SPEC|k.
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +41,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sanitizer/allocator_interface.h>
@@ -59,16 +67,14 @@
 
 namespace {
 
-// Counts are held to this size: the commands cannot be interrupted yet, and
-// a count in the millions (or a keyboard macro replayed that often) would
-// only make the run slow. Digits and ^U still form counts of any size.
-constexpr int COUNT_LIMIT = 16;
+// A key still running after this long gets the abort key typed at it, and
+// again after each further stretch of that length.
+constexpr auto PATIENCE = std::chrono::milliseconds(250);
 // Reads after the keys ran out before the editor counts as stuck: each read
 // past the end delivers the abort key, which ends any prompt.
 constexpr std::size_t READS_AFTER_END = 1000;
-// A run whose memory has grown by this much stops typing (and replaying a
-// keyboard macro): keys that copy and yank the whole buffer double it each
-// time, and one more key with a count can take sixteen times as much again.
+// A run whose memory has grown by this much stops typing: keys that copy
+// and yank the whole buffer double it each time.
 constexpr std::size_t GROWTH_LIMIT = 8u << 20;
 
 constexpr int OPTION_NAMES = 1;
@@ -91,6 +97,13 @@ std::size_t reads_past_end = 0;
 std::size_t allocated_at_start = 0;
 KeyScript* script = nullptr;
 
+// What the watchdog thread knows of the run: whether the edit loop runs,
+// when the key now running was read, and the byte the terminal sends for
+// the abort key (0 when no single byte does).
+std::atomic<bool> loop_running{false};
+std::atomic<std::chrono::steady_clock::rep> key_read_at{0};
+std::atomic<int> abort_byte{7};
+
 // Sets the pseudo-terminal's size; the editor reads it back through
 // TIOCGWINSZ as it would from a real terminal.
 void set_terminal_size(int rows, int cols) {
@@ -100,21 +113,69 @@ void set_terminal_size(int rows, int cols) {
   ioctl(pty_master, TIOCSWINSZ, &size);
 }
 
-// Before every read (reads done so far): a resize due at this key arrives
-// as SIGWINCH would while the driver waits (the driver then applies it at
-// once), and the terminal output of the last key is dropped.
+// With TAVIK_FUZZ_SHOW set, the end of each run is shown (show_outcome);
+// with TAVIK_FUZZ_TRACE, each key as it is read, with the time, the size of
+// the current buffer and the memory the run holds.
+const bool showing = getenv("TAVIK_FUZZ_SHOW") != nullptr;
+const bool tracing = getenv("TAVIK_FUZZ_TRACE") != nullptr;
+std::vector<int> typed_keys;  // the script, for the trace
+
+void trace_read(std::size_t reads) {
+  int value = reads < typed_keys.size() ? typed_keys[reads] : abort_key;
+  std::string name = key_name(value > 0xFF ? value : char_to_key(value));
+  std::fprintf(stderr, "%8.3fs key %zu %s in %s (%ld bytes, %zu allocated)\n",
+               static_cast<double>(std::clock()) / CLOCKS_PER_SEC, reads, name.c_str(),
+               current_buffer ? current_buffer->buffer_name.c_str() : "",
+               current_buffer ? buffer_size(current_buffer) : 0,
+               __sanitizer_get_current_allocated_bytes() - allocated_at_start);
+}
+
+// Takes back abort keys the watchdog typed that the editor never read (the
+// command ended before it looked).
+void drain_terminal() {
+  int ready = 0;
+  char bytes[64];
+  while (ioctl(pty_slave, FIONREAD, &ready) == 0 && ready > 0)
+    if (::read(pty_slave, bytes, sizeof bytes) <= 0) break;
+}
+
+// Before every read (reads done so far): the key before has ended; a resize
+// due at this key arrives as SIGWINCH would while the driver waits (the
+// driver then applies it at once); the terminal output of the last key is
+// dropped.
 void before_read(std::size_t reads) {
+  if (tracing) trace_read(reads);
+  drain_terminal();
   KeyScript::output().clear();
   KeyScript::columns_at_read().clear();
+  if (__sanitizer_get_current_allocated_bytes() > allocated_at_start + GROWTH_LIMIT) script->end();
   while (next_resize < resizes.size() && resizes[next_resize].before_key <= reads) {
     set_terminal_size(resizes[next_resize].rows, resizes[next_resize].cols);
     ++next_resize;
     winch_pending = 1;
     if (read_interrupted_hook) read_interrupted_hook();
   }
-  (void)reads;
   if (script->unread() == 0 && ++reads_past_end > READS_AFTER_END)
     report_finding("the editor kept reading keys after the script ended and the abort key came");
+  bool plain = (abort_key & ~(CTRL | 0xFF)) == 0;
+  abort_byte = plain ? key_to_char(abort_key) : 0;
+  key_read_at = std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// The watchdog: types the abort key on the terminal at a key that has run
+// for longer than PATIENCE, as a user would at a command that takes too
+// long. The editor looks for it every few thousand steps of such work.
+void watch_keys() {
+  for (;;) {
+    std::this_thread::sleep_for(PATIENCE / 5);
+    if (!loop_running) continue;
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    auto started = std::chrono::steady_clock::duration(key_read_at.load());
+    char byte = static_cast<char>(abort_byte.load());
+    if (now - started < PATIENCE || byte == 0) continue;
+    if (::write(pty_master, &byte, 1) == 1)
+      key_read_at = now.count();  // the next one after another stretch
+  }
 }
 
 // The command interpreter is never started: shell commands, filters and
@@ -178,10 +239,6 @@ std::vector<std::string> make_files() {
 
 // With TAVIK_FUZZ_SHOW set, what the run left behind goes to standard
 // error: the terminal image and the buffers, to see what an input does.
-// TAVIK_FUZZ_TRACE lists each key as it runs.
-const bool showing = getenv("TAVIK_FUZZ_SHOW") != nullptr;
-const bool tracing = getenv("TAVIK_FUZZ_TRACE") != nullptr;
-
 void show_outcome() {
   if (!showing) return;
   std::fprintf(stderr, "---- %d x %d terminal, last message \"%s\"\n", term.last_row + 1,
@@ -198,49 +255,6 @@ void show_outcome() {
   }
 }
 
-// The edit loop's passes, as edit_loop runs them (the hook, a pending size
-// change, the display update, one key with its argument), with counts held
-// to COUNT_LIMIT and typing stopped once the text has grown too much.
-void run_edit_loop() {
-  last_command_flags = 0;
-  for (;;) {
-    if (pause_pending) {
-      message_forced("\n--- Press any key to Continue ---");
-      read_raw_key();
-      screen_garbage = TRUE;
-      update_display(false);
-      erase_message_forced();
-      pause_pending = 0;
-    }
-    if (exit_requested) return;
-    int saved_flags = last_command_flags;
-    run_binding(cmd_hook, FALSE, 1);
-    last_command_flags = saved_flags;
-    if (posflag) mark_mode_lines();
-    if (winch_pending) apply_new_size();
-    update_display(false);
-    discmd = TRUE;
-    disinp = TRUE;
-    int f, n;
-    int key = read_argument_and_key(f, n);
-    if (n > COUNT_LIMIT) n = COUNT_LIMIT;
-    if (n < -COUNT_LIMIT) n = -COUNT_LIMIT;
-    if (tracing)
-      std::fprintf(stderr, "%8.3fs key %s f=%d n=%d in %s (%ld bytes, %zu allocated)\n",
-                   static_cast<double>(std::clock()) / CLOCKS_PER_SEC, key_name(key).c_str(), f,
-                   n, current_buffer->buffer_name.c_str(),
-                   buffer_size(current_buffer),
-                   __sanitizer_get_current_allocated_bytes() - allocated_at_start);
-    execute_key(key, f, n);
-    if (__sanitizer_get_current_allocated_bytes() > allocated_at_start + GROWTH_LIMIT) {
-      script->end();
-      // A keyboard macro being replayed would go on growing the text; the
-      // abort key stops it.
-      if (macro_mode != MACRO_STOP) execute_key(abort_key, FALSE, 1);
-    }
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -253,11 +267,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     report_finding("no pseudo-terminal for the terminal size");
   pty_slave = ::open(ptsname(pty_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pty_slave < 0) report_finding("no pseudo-terminal for the terminal size");
-  term_input_fd = pty_slave;  // nothing is ever typed on it: no typeahead
+  // Raw, as the editor keeps its terminal, so that a byte typed on it (the
+  // watchdog's abort key) is ready at once; nothing else is ever typed on it.
+  termios modes{};
+  tcgetattr(pty_slave, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(pty_slave, TCSANOW, &modes);
+  term_input_fd = pty_slave;
   writes_fenced = fence_writes(*argc, *argv);  // after opening the terminal, which is a write
   init_case_tables();
   init_default_bindings();
   remember_settings();
+  std::thread(watch_keys).detach();
   return 0;
 }
 
@@ -287,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   next_resize = 0;
   reads_past_end = 0;
   std::vector<int> keys = decode_keys(data, size);
+  if (tracing) typed_keys = keys;
 
   EditorState state;
   if (!state.set_up(rows, cols)) report_finding("the start-up state could not be built");
@@ -307,7 +329,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     parse_command_line(static_cast<int>(args.size()), argv.data());
-    run_edit_loop();
+    key_read_at = std::chrono::steady_clock::now().time_since_epoch().count();
+    loop_running = true;
+    edit_loop();
+    loop_running = false;
     show_outcome();
     if (std::string fault = editor_text_fault(); !fault.empty()) report_finding(fault);
     stop_display();
