@@ -258,10 +258,7 @@ void show_outcome() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  // Support files (start-up, help) are looked for only in the scratch
-  // directory, and nothing outside it is the current directory.
-  setenv("HOME", scratch_dir().c_str(), 1);
-  setenv("PATH", scratch_dir().c_str(), 1);
+  home_in_scratch();
   pty_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pty_master < 0 || grantpt(pty_master) != 0 || unlockpt(pty_master) != 0)
     report_finding("no pseudo-terminal for the terminal size");

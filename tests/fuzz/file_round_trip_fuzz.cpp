@@ -171,6 +171,7 @@ void expect_file(const std::string& name, const std::string& want, const std::st
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fence_writes(*argc, *argv);
+  home_in_scratch();
   init_case_tables();
   remember_settings();
   return 0;

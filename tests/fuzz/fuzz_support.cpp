@@ -72,6 +72,12 @@ const std::string& scratch_dir() {
   return dir;
 }
 
+void home_in_scratch() {
+  setenv("HOME", scratch_dir().c_str(), 1);
+  setenv("PATH", scratch_dir().c_str(), 1);
+  unsetenv("XDG_STATE_HOME");
+}
+
 void clear_scratch() {
   std::error_code ignored;
   for (const fs::directory_entry& entry : fs::directory_iterator(scratch_dir(), ignored)) {

@@ -11,6 +11,10 @@
 // made at the first call, one per process. It has a blank and UTF-8 in its
 // name, as real directories do.
 const std::string& scratch_dir();
+// Makes the scratch directory the home directory and the only directory of
+// PATH, with no XDG_STATE_HOME: support files (start-up, help) are looked
+// for there, and the editor's private state directory lands there too.
+void home_in_scratch();
 // Removes everything in the scratch directory.
 void clear_scratch();
 // Writes bytes as the whole content of the file, creating its directories.
