@@ -123,11 +123,12 @@ std::vector<int> typed_keys;  // the script, for the trace
 void trace_read(std::size_t reads) {
   int value = reads < typed_keys.size() ? typed_keys[reads] : abort_key;
   std::string name = key_name(value > 0xFF ? value : char_to_key(value));
-  std::fprintf(stderr, "%8.3fs key %zu %s in %s (%ld bytes, %zu allocated)\n",
+  std::fprintf(stderr, "%8.3fs key %zu %s in %s (%ld bytes, %lld allocated)\n",
                static_cast<double>(std::clock()) / CLOCKS_PER_SEC, reads, name.c_str(),
                current_buffer ? current_buffer->buffer_name.c_str() : "",
                current_buffer ? buffer_size(current_buffer) : 0,
-               __sanitizer_get_current_allocated_bytes() - allocated_at_start);
+               static_cast<long long>(__sanitizer_get_current_allocated_bytes()) -
+                   static_cast<long long>(allocated_at_start));
 }
 
 // Takes back abort keys the watchdog typed that the editor never read (the
@@ -317,6 +318,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   allocated_at_start = __sanitizer_get_current_allocated_bytes();
   popflag = (options & OPTION_POPUPS) ? TRUE : FALSE;  // set_up turned it off
 
+  drain_terminal();  // an abort key typed at the end of the last input
   if (start_display() == TRUE) {
     std::vector<std::string> args = {"tavik"};
     if (options & OPTION_VIEW) args.push_back("-v");
