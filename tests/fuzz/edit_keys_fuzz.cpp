@@ -69,7 +69,7 @@ namespace {
 
 // A key still running after this long gets the abort key typed at it, and
 // again after each further stretch of that length.
-constexpr auto PATIENCE = std::chrono::milliseconds(250);
+constexpr auto PATIENCE = std::chrono::milliseconds(100);
 // Reads after the keys ran out before the editor counts as stuck: each read
 // past the end delivers the abort key, which ends any prompt.
 constexpr std::size_t READS_AFTER_END = 1000;
