@@ -56,12 +56,33 @@ int insert_indentation(int64_t column) {
   return insert_repeated(column % hardtab, ' ');
 }
 
-// Deletes characters before dot while dot's column is above target; stops at
-// the first deletion that fails.
+// Deletes the characters before dot that lie past column target, in one
+// deletion: what deleting them one by one until dot's column is no longer
+// above target leaves, found in one walk over the line (every byte is at
+// least one column wide, so columns only grow along it).
 int delete_back_to_column(int64_t target) {
-  while (dot_column(false) > target)
-    if (delete_previous_character(FALSE, 1) != TRUE) return FALSE;
-  return TRUE;
+  const Window* w = current_window;
+  int32_t keep = 0;
+  int64_t column = 0;
+  while (keep < w->dot_offset) {
+    int64_t next = column + char_width(w->dot_line->byte(keep), column);
+    if (next > target) break;
+    column = next;
+    ++keep;
+  }
+  int32_t count = w->dot_offset - keep;
+  if (count == 0) return TRUE;
+  return delete_previous_character(FALSE, count) == TRUE ? TRUE : FALSE;
+}
+
+// Deletes the run of spaces and tabs just before dot, in one deletion.
+int delete_blanks_before_dot() {
+  const Window* w = current_window;
+  int32_t start = w->dot_offset;
+  while (start > 0 && is_blank(w->dot_line->byte(start - 1))) --start;
+  int32_t count = w->dot_offset - start;
+  if (count == 0) return TRUE;
+  return delete_previous_character(FALSE, count) == TRUE ? TRUE : FALSE;
 }
 
 // Makes dot's column equal to target when only blanks precede dot: deletes
@@ -132,8 +153,7 @@ int newline_and_indent(int, int n) {
 
 int c_newline() {
   if (in_view_mode()) return refuse_in_view_mode();
-  while (is_blank(char_before_dot()))
-    if (delete_previous_character(FALSE, 1) != TRUE) return FALSE;
+  if (delete_blanks_before_dot() != TRUE) return FALSE;
   const bool after_brace = char_before_dot() == '{';
   if (split_line() != TRUE) return FALSE;
   // Text moved to the new line keeps its own indentation.

@@ -16,9 +16,6 @@
 #include "text/window.h"
 
 int64_t goal_column = 0;
-std::string paralead = " \t";
-std::string fmtlead;
-int overlap = 2;
 
 namespace {
 

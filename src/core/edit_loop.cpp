@@ -15,12 +15,11 @@
 #include "display/resize.h"
 #include "display/terminal.h"
 #include "files/file_commands.h"
+#include "macro/procedures.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/window.h"
-
-int (*run_macro_buffer)(Buffer* b) = nullptr;
 
 namespace {
 
@@ -179,17 +178,39 @@ int execute_key(int key, int f, int n) {
   return insert_typed(key, n);
 }
 
+namespace {
+
+int binding_depth = 0;
+
+// Counts one run of a binding inside another (a hook whose command runs a
+// hook, and so on) for as long as it lives.
+class BindingDepth {
+ public:
+  BindingDepth() { ++binding_depth; }
+  ~BindingDepth() { --binding_depth; }
+  BindingDepth(const BindingDepth&) = delete;
+  BindingDepth& operator=(const BindingDepth&) = delete;
+};
+
+}  // namespace
+
 int run_binding(const KeyBinding& binding, int f, int n) {
+  if (binding.kind == BIND_NONE) return TRUE;
+  BindingDepth depth;
+  if (binding_depth > MACRO_DEPTH_MAX) {
+    message("%%Macro calls nested too deeply");
+    return FALSE;
+  }
   switch (binding.kind) {
     case BIND_COMMAND:
       return binding.command ? binding.command(f, n) : TRUE;
     case BIND_MACRO: {
-      if (!run_macro_buffer || !binding.macro) return FALSE;
+      if (!binding.macro) return FALSE;
       // A negative count runs the macro once.
       int times = n > 0 ? n : 1;
       for (int i = 0; i < times; ++i) {
         if (i > 0 && abort_requested()) return ABORT;
-        int status = run_macro_buffer(binding.macro);
+        int status = run_buffer(binding.macro);
         if (status != TRUE) return status;
       }
       return TRUE;

@@ -527,11 +527,21 @@ std::string current_time() {
   return result;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 16> colour_names = {
+    "BLACK", "RED",  "GREEN", "YELLOW", "BLUE",   "MAGENTA",  "CYAN",  "GREY",
+    "GRAY",  "LRED", "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE",
+};
+
+}  // namespace
+
+std::string_view colour_name(int index) {
+  if (index < 0 || index >= static_cast<int>(colour_names.size())) return {};
+  return colour_names[static_cast<std::size_t>(index)];
+}
+
 int colour_index(std::string_view name) {
-  static constexpr std::array<std::string_view, 16> colour_names = {
-      "BLACK", "RED",  "GREEN", "YELLOW", "BLUE",   "MAGENTA",  "CYAN",  "GREY",
-      "GRAY",  "LRED", "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE",
-  };
   for (std::size_t i = 0; i < colour_names.size(); ++i)
     if (colour_names[i] == name) return static_cast<int>(i);
   return -1;

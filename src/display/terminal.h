@@ -110,3 +110,5 @@ std::string current_time();
 
 // Index 0..15 of an upper-case colour name, -1 when it names no colour.
 int colour_index(std::string_view name);
+// The upper-case name of colour index 0..15; empty for any other index.
+std::string_view colour_name(int index);

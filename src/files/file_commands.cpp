@@ -32,7 +32,6 @@
 #include "text/undo.h"
 #include "text/window.h"
 
-int newscreen = FALSE;
 
 namespace {
 
@@ -439,7 +438,14 @@ int insert_file_text(std::string_view file_name_view) {
   return r.status == FILE_ERROR ? FALSE : TRUE;
 }
 
-int write_out(std::string_view file_name_view, std::string_view mode) {
+namespace {
+
+// How write_buffer opens the file: a save ("w": safe save or in-place
+// overwrite), an append ("a"), or a private work file the editor made
+// itself (write_work_file: truncated and written directly).
+enum class WriteMode { SAVE, APPEND, WORK_FILE };
+
+int write_buffer(std::string_view file_name_view, WriteMode mode) {
   if (name_too_long(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   run_binding(write_hook, FALSE, 1);
@@ -460,7 +466,7 @@ int write_out(std::string_view file_name_view, std::string_view mode) {
   // the first time, unless $ssave off gave it already.
   bool safe = false;
   bool in_place = false;
-  if (mode == "w") {
+  if (mode == WriteMode::SAVE) {
     ReplaceStatus r = ssave ? file_open_replacement(file_name, line_end) : REPLACE_IN_PLACE;
     if (r == REPLACE_ERROR) return FALSE;
     safe = r == REPLACE_OK;
@@ -473,7 +479,7 @@ int write_out(std::string_view file_name_view, std::string_view mode) {
   close_keyboard();
   int opened = in_place ? file_open_in_place(file_name, file_size_of(b, open_last, line_end.size()), line_end)
                : safe   ? FILE_OK
-                        : file_open_write(file_name, mode, line_end);
+                        : file_open_write(file_name, mode == WriteMode::APPEND ? "a" : "w", line_end);
   if (opened != FILE_OK) {
     open_keyboard();
     return FALSE;
@@ -499,6 +505,14 @@ int write_out(std::string_view file_name_view, std::string_view mode) {
   message("%s", count_message(FILE_EOF, "Wrote", count).c_str());
   return TRUE;
 }
+
+}  // namespace
+
+int write_out(std::string_view file_name, std::string_view mode) {
+  return write_buffer(file_name, mode == "a" ? WriteMode::APPEND : WriteMode::SAVE);
+}
+
+int write_work_file(std::string_view path) { return write_buffer(path, WriteMode::WORK_FILE); }
 
 // ---- commands -------------------------------------------------------------------
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-// $newscreen: find-file shows a newly found buffer on a screen of its own,
-// named after the buffer.
-extern int newscreen;
+// $newscreen (newscreen, text/settings.h): find-file shows a newly found
+// buffer on a screen of its own, named after the buffer.
+#include "text/settings.h"
 
 // Replaces the current buffer's text with the file (asking "Discard
 // changes" for a changed buffer) and gives the buffer that file name; every
@@ -93,6 +93,12 @@ int insert_file_text(std::string_view file_name);
 // with the target as it was and no file left behind. Does not touch
 // BF_CHANGED.
 int write_out(std::string_view file_name, std::string_view mode);
+// Writes the current buffer into a private work file the editor made itself
+// (filter-buffer's input): the file is truncated and written directly,
+// never through a safe save, an in-place overwrite or its question, whatever
+// $ssave says. Line ends, the cipher, $writehook and the messages are
+// those of write_out. TRUE, or FALSE with the reason shown.
+int write_work_file(std::string_view path);
 
 // Commands. save-file, and write-file to the buffer's own file, ask "NAME
 // changed on disk since it was read; save anyway [y/n]?" when another

@@ -275,7 +275,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   writes_fenced = fence_writes(*argc, *argv);  // after opening the terminal, which is a write
   init_case_tables();
   init_default_bindings();
-  remember_settings();
+  remember_start_state();
   std::thread(watch_keys).detach();
   return 0;
 }
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // fuzzer's own temporary files stay where it started.
   std::string fuzzer_tmpdir = getenv("TMPDIR") ? getenv("TMPDIR") : "";
   setenv("TMPDIR", scratch_dir().c_str(), 1);
-  restore_settings();
+  restore_start_state();
   shell_calls.system = no_shell;
   shell_calls.set_raw_mode = raw_mode_kept;
   restricted_mode = (writes_fenced && (options & OPTION_NAMES)) ? FALSE : TRUE;

@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fence_writes(*argc, *argv);
   home_in_scratch();
   init_case_tables();
-  remember_settings();
+  remember_start_state();
   return 0;
 }
 
@@ -188,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const ModelFile model = split_lines(bytes);
 
   clear_scratch();
-  restore_settings();
+  restore_start_state();
   ssave = (data[2] & 0x80) ? FALSE : TRUE;
   const std::string name = scratch_dir() + "/a r\u00e9al dir/the file read and saved.txt";
   const std::string appended = scratch_dir() + "/a r\u00e9al dir/appended to.txt";

@@ -31,6 +31,9 @@
 #include "display/message.h"
 #include "files/file_commands.h"
 #include "files/fileio.h"
+#include "macro/command_line.h"
+#include "macro/procedures.h"
+#include "macro/variables.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/window.h"
@@ -203,14 +206,14 @@ namespace {
 // The settings the unit-test fixtures restore (the settings the macro
 // variables name, the terminal driver, the command flags), and beside them
 // every other piece of editor state a command can change.
-std::optional<SettingsSnapshot> noted_settings;
+std::optional<KeptSettings> noted_settings;
 
 std::vector<int*> other_state() {
-  return {&acount, &asave, &universal_arg_key, &abort_key, &quote_key, &sterm, &isterm,
-          &restricted_mode, &pause_pending, &exit_requested, &exit_value, &pending_prefix,
-          &pending_prefix_f, &pending_prefix_n, &macro_mode, &macro_end, &macro_pos,
-          &macro_repeat, &running_command_line, &message_present, &last_key, &xpos, &ypos,
-          &desired_fg, &desired_bg, &default_fg_color, &default_bg_color, &yank_length};
+  return {&universal_arg_key, &abort_key, &quote_key, &restricted_mode, &pause_pending,
+          &exit_requested, &exit_value, &pending_prefix, &pending_prefix_f, &pending_prefix_n,
+          &macro_mode, &macro_end, &macro_pos, &macro_repeat, &running_command_line,
+          &message_present, &last_key, &xpos, &ypos, &desired_fg, &desired_bg,
+          &default_fg_color, &default_bg_color, &yank_length};
 }
 
 std::vector<int> noted_state;
@@ -227,19 +230,27 @@ KeyBinding hook_running(std::string_view command) {
 
 }  // namespace
 
-void remember_settings() {
+void remember_start_state() {
   noted_settings.emplace();
   noted_state.clear();
   for (int* value : other_state()) noted_state.push_back(*value);
   noted_last_message = last_message;
 }
 
-void restore_settings() {
+void restore_start_state() {
   noted_settings.reset();  // puts the noted settings back
   noted_settings.emplace();
   std::vector<int*> state = other_state();
   for (std::size_t i = 0; i < state.size(); ++i) *state[i] = noted_state[i];
   last_message = noted_last_message;
+  // The macro language's own state: variables, a procedure being stored,
+  // skipped lines, a command line being run, a stopped count.
+  reset_user_variables();
+  storing_procedure = FALSE;
+  skip_level = 0;
+  track_command.clear();
+  command_line_rest = {};
+  forget_abort();
   init_case_tables();
   init_default_bindings();
   clear_key_sequences();

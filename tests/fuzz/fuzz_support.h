@@ -33,11 +33,12 @@ bool fence_writes(int argc, char** argv);
 
 // Takes note of the editor's settings as the program starts with them
 // (call once, before any input runs).
-void remember_settings();
+void remember_start_state();
 // Puts every setting, the key bindings, the key-sequence map, the hooks,
-// the kill ring and the keyboard macro back to how they were noted, so that
-// each input starts from the same state.
-void restore_settings();
+// the kill ring, the keyboard macro and the macro language's variables and
+// state back to how they were noted, so that each input starts from the
+// same state.
+void restore_start_state();
 
 // A finding: prints "fuzz finding: " and the text on standard error and
 // aborts, so that the fuzzer keeps the input that led here.

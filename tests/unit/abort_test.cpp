@@ -25,6 +25,9 @@
 #include "core/keys.h"
 #include "display/message.h"
 #include "display/terminal.h"
+#include "macro/command_line.h"
+#include "macro/values.h"
+#include "macro/variables.h"
 #include "script_keys.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -202,22 +205,20 @@ TEST_F(AbortTest, StopsAKeyboardMacroReplay) {
   EXPECT_EQ(last_message, "[Aborted]");
 }
 
-int macro_runs = 0;
-int count_macro_run(Buffer*) {
-  ++macro_runs;
-  return TRUE;
-}
-
 TEST_F(AbortTest, StopsAMacroBufferRunByACount) {
-  int (*saved)(Buffer*) = run_macro_buffer;
-  run_macro_buffer = count_macro_run;
-  macro_runs = 0;
+  Buffer* macro = find_buffer("[count]", true, BF_INVISIBLE);
+  ASSERT_NE(macro, nullptr);
+  ASSERT_EQ(append_line(macro, "set %runs &add %runs 1"), TRUE);
+  reset_user_variables();
+  ASSERT_EQ(run_command_line("set %runs 0"), TRUE);
   typed("\x07");
-  KeyBinding binding{0, BIND_MACRO, nullptr, main_buffer};
+  KeyBinding binding{0, BIND_MACRO, nullptr, macro};
   EXPECT_EQ(run_binding(binding, TRUE, INT_MAX), ABORT);
-  EXPECT_GT(macro_runs, 1);
-  EXPECT_LE(macro_runs, ABORT_POLL_STEPS);
-  run_macro_buffer = saved;
+  int runs = string_to_int(read_user_variable("runs"));
+  EXPECT_GT(runs, 1);
+  EXPECT_LE(runs, ABORT_POLL_STEPS);
+  reset_user_variables();
+  pause_pending = 0;
 }
 
 // ---- commands by a count ---------------------------------------------------------

@@ -58,5 +58,5 @@ class EditorState {
   Buffer* main_buffer = nullptr;
 
  private:
-  std::optional<SettingsSnapshot> settings_;
+  std::optional<KeptSettings> settings_;
 };

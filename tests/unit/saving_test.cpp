@@ -29,6 +29,7 @@
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/lock.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 #include "temp_files.h"
 #include "text/buffer.h"
@@ -269,6 +270,48 @@ TEST_F(SavingTest, SsaveOffOverwritesInPlaceWithoutAsking) {
   struct stat st{};
   ASSERT_EQ(stat(doc().c_str(), &st), 0);
   EXPECT_EQ(st.st_ino, before.st_ino);
+}
+
+// A private work file (the input of filter-buffer) is truncated and written
+// directly, whatever $ssave says: no temporary file, no rename, no reserved
+// room, no kept copy and no question, so none of them can fail it. The
+// calls a safe save or an in-place overwrite would need are made to fail.
+TEST_F(SavingTest, WorkFileIsWrittenDirectlyNeverSavedSafelyOrInPlace) {
+  for (int with_ssave : {TRUE, FALSE}) {
+    ssave = with_ssave;
+    main_buffer->buffer_flags &= ~BF_CHANGED;
+    ASSERT_EQ(clear_buffer(main_buffer), TRUE);
+    add_lines(main_buffer, {"pear", "apple", "fig"});
+    const std::string work = in_folder("filter input");
+    write_bytes(work, "what an earlier run left, longer than the text\n");
+    struct stat before{};
+    ASSERT_EQ(stat(work.c_str(), &before), 0);
+    static int renames;
+    renames = 0;
+    file_calls.rename = [](const char*, const char*) {
+      ++renames;
+      errno = EXDEV;
+      return -1;
+    };
+    file_calls.fchown = refuse_owner;
+    file_calls.fallocate = [](int, int, off_t, off_t) {
+      errno = ENOSPC;
+      return -1;
+    };
+    ScriptedKeys none;  // a question would find no answer
+    EXPECT_EQ(write_work_file(work), TRUE) << last_message;
+    file_calls = real_file_calls;
+    EXPECT_EQ(contents(work), "pear\napple\nfig\n");
+    EXPECT_EQ(last_message, "[Wrote 3 lines]");
+    EXPECT_EQ(renames, 0);
+    struct stat after{};
+    ASSERT_EQ(stat(work.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"filter input"});
+    EXPECT_TRUE(kept_copies().empty());
+    EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
+    fs::remove(work);
+  }
 }
 
 // ---- a full disk ------------------------------------------------------------------
@@ -841,16 +884,8 @@ TEST_F(SavingTest, OwnSavesAndAppendsAreNotChangesOnDisk) {
   EXPECT_EQ(save_file(FALSE, 1), TRUE) << last_message;
   // append-file to the buffer's own file.
   {
-    static std::string reply_name;
-    reply_name = doc();
-    running_command_line = TRUE;
-    command_line_argument = [](std::string_view, std::string& reply, int) {
-      reply = reply_name;
-      return TRUE;
-    };
+    CommandLineReplies replies({doc()});
     EXPECT_EQ(append_file(FALSE, 1), TRUE) << last_message;
-    running_command_line = 0;
-    command_line_argument = nullptr;
   }
   ASSERT_EQ(insert_text("b"), TRUE);
   EXPECT_EQ(save_file(FALSE, 1), TRUE) << last_message;
