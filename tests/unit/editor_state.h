@@ -9,15 +9,16 @@
 // current_window and window_list are set. $popflag is off so list commands
 // show their buffer in a second window instead of drawing a pop-up.
 //
-// tear_down frees every screen, window and buffer; the settings (the user of
-// the state may change any of them) go back to what they were at set_up.
+// tear_down frees every screen, window and buffer, and the display's images
+// (the display is as before start_display again). The settings set_up
+// changes (the terminal's size, $popflag, $modeflag, the global modes) are
+// the caller's to put back, with a KeptSettings (settings_snapshot.h) made
+// before set_up and dropped after tear_down.
 #pragma once
 
-#include <optional>
-
 #include "core/editor.h"
+#include "display/display.h"
 #include "display/terminal.h"
-#include "settings_snapshot.h"
 #include "text/buffer.h"
 #include "text/screen.h"
 #include "text/window.h"
@@ -27,7 +28,6 @@ class EditorState {
   // false when a buffer or the screen could not be made.
   bool set_up(int rows = 24, int cols = 80) {
     free_all_buffers_and_screens();
-    settings_.emplace();
     term.max_row = term.last_row = rows - 1;
     term.max_cols = term.cols = cols;
     term.row_origin = 0;
@@ -51,12 +51,10 @@ class EditorState {
 
   void tear_down() {
     free_all_buffers_and_screens();
-    settings_.reset();
+    // Images of this size would not fit the terminal of the next user.
+    free_display_images();
     main_buffer = nullptr;
   }
 
   Buffer* main_buffer = nullptr;
-
- private:
-  std::optional<KeptSettings> settings_;
 };

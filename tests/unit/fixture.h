@@ -21,6 +21,7 @@
 #include "commands/undo_commands.h"
 #include "commands/window_commands.h"
 #include "editor_state.h"
+#include "settings_snapshot.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
@@ -66,5 +67,7 @@ class EditorFixture : public ::testing::Test {
   }
 
  private:
+  // Every setting goes back to what it was when the fixture was made.
+  KeptSettings settings_;
   EditorState state_;
 };
