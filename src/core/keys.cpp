@@ -23,7 +23,7 @@ KeyBinding key_bindings[BINDING_SLOTS];
 
 namespace {
 
-constexpr std::array<DefaultBinding, 154> default_bindings = {{
+constexpr std::array<DefaultBinding, 157> default_bindings = {{
     // Control keys.
     {"^A", "beginning-of-line"}, {"^B", "backward-character"}, {"^C", "insert-space"},
     {"^D", "delete-next-character"}, {"^E", "end-of-line"}, {"^F", "forward-character"},
@@ -84,6 +84,8 @@ constexpr std::array<DefaultBinding, 154> default_bindings = {{
     {"FN>", "end-of-file"}, {"FNN", "next-line"}, {"FNV", "next-page"},
     {"FNC", "insert-space"}, {"FND", "delete-next-character"}, {"FN^B", "previous-word"},
     {"FN^F", "next-word"}, {"FN^Z", "previous-paragraph"}, {"FN^V", "next-paragraph"},
+    // Mouse keys (while $mouse is on): the left button, the wheel.
+    {"MSL", "move-to-mouse"}, {"MSU", "mouse-scroll-up"}, {"MSD", "mouse-scroll-down"},
 }};
 
 // Command names are compared on at most this many characters.
@@ -188,10 +190,8 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 namespace {
 
 // Each goes from here when its command is built.
-constexpr std::array<std::string_view, 18> unbuilt = {
-    "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
-    "delete-previous-word", "fill-paragraph", "hunt-backward", "hunt-forward", "incremental-search",
-    "kill-paragraph", "next-word", "previous-word", "query-replace-string", "replace-string",
+constexpr std::array<std::string_view, 8> unbuilt = {
+    "hunt-backward", "hunt-forward", "incremental-search", "query-replace-string", "replace-string",
     "reverse-incremental-search", "search-forward", "search-reverse",
 };
 
