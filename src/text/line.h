@@ -27,9 +27,10 @@ struct Buffer;
 // How lines are held (compact lines). A Line is the 32-bit word that names
 // it, in one of two places:
 // - A line read from a file and not changed since lives in an arena: an
-//   aligned 1 MiB block holding the text of consecutive lines, copied once
-//   from the file, and at its end one 32-bit slot per line (the Line
-//   itself) with the start of its text. Its length is where the next
+//   aligned 1 MiB block mapped from the system (so that an arena given
+//   back is memory the process no longer holds), holding the text of
+//   consecutive lines, copied once from the file, and at its end one
+//   32-bit slot per line (the Line itself) with the start of its text. Its length is where the next
 //   slot's text starts; the ring links are implicit (the neighbouring
 //   slots) and kept apart, in a small table, only for the few lines whose
 //   neighbours are elsewhere (at the ends of an arena and next to edited
@@ -195,6 +196,7 @@ class LineRun {
   bool to_own_line(std::size_t more);
   bool to_new_arena(std::size_t more);
   void leave_arena();
+  void drop_empty_arena();
 
   Line* first_ = nullptr;
   Line* last_ = nullptr;
