@@ -4,6 +4,8 @@
 // characters.
 #include "text/line.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -685,8 +687,20 @@ bool reclaim_one_undo() {
   }
 }
 
+// The reserve, and the probe taken before it, are mapped from the system
+// rather than taken from the C library's heap. Releasing the reserve then
+// gives its address space back for every kind of allocation (line arenas
+// are mapped too, see line_store.cpp), and the probe leaves the library's
+// own thresholds alone: freeing a large block it had mapped makes it keep
+// blocks up to that size on its heap ever after, where memory freed stays
+// with the process.
 constexpr std::size_t MEMORY_RESERVE = std::size_t{4} << 20;
 void* memory_reserve = nullptr;
+
+void* map_memory(std::size_t size) {
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
 
 }  // namespace
 
@@ -715,16 +729,15 @@ void* reclaiming_realloc(void* old, std::size_t size) {
 
 void hold_memory_reserve() {
   if (memory_reserve) return;
-  // volatile: the probe must really be allocated, not optimised away.
-  void* volatile probe = std::malloc(2 * MEMORY_RESERVE);
+  void* probe = map_memory(2 * MEMORY_RESERVE);
   if (!probe) return;
-  std::free(probe);
-  memory_reserve = std::malloc(MEMORY_RESERVE);
+  munmap(probe, 2 * MEMORY_RESERVE);
+  memory_reserve = map_memory(MEMORY_RESERVE);
 }
 
 bool release_memory_reserve() {
   if (!memory_reserve) return false;
-  std::free(memory_reserve);
+  munmap(memory_reserve, MEMORY_RESERVE);
   memory_reserve = nullptr;
   return true;
 }
