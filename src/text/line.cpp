@@ -704,14 +704,17 @@ void* map_memory(std::size_t size) {
 
 }  // namespace
 
+bool give_back_memory() {
+  if (reclaim_one_undo()) return true;
+  release_memory_reserve();
+  return false;
+}
+
 void* reclaiming_alloc(std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::malloc(size)) return p;
-    if (!reclaim_one_undo()) {
-      release_memory_reserve();
-      return nullptr;
-    }
+    if (!give_back_memory()) return nullptr;
   }
 }
 
@@ -720,10 +723,7 @@ void* reclaiming_realloc(void* old, std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::realloc(old, size)) return p;
-    if (!reclaim_one_undo()) {
-      release_memory_reserve();
-      return nullptr;
-    }
+    if (!give_back_memory()) return nullptr;
   }
 }
 

@@ -284,6 +284,14 @@ int32_t line_capacity(const Line* line);
 void release_spare_arenas();
 // Arenas kept so (for tests).
 std::size_t spare_arena_count();
+// Where arenas get their memory: map() gives ARENA_BYTES aligned to
+// ARENA_BYTES (nullptr when there is none), unmap() gives it back. Tests
+// replace them to make memory run short.
+struct ArenaMemory {
+  void* (*map)();
+  void (*unmap)(void* arena);
+};
+extern ArenaMemory arena_memory;
 // Times a line moved to a larger allocation to make room (for tests: a line
 // grows geometrically, so n insertions move it O(log n) times).
 extern long line_growths;
@@ -295,6 +303,11 @@ extern long line_growths;
 void* reclaiming_alloc(std::size_t size);
 void* reclaiming_realloc(void* old, std::size_t size);
 void reclaiming_free(void* p);
+// One step of that giving back, for memory that comes from elsewhere (line
+// arenas): true when some history went, so that the allocation is worth
+// trying again; false when none was left, the reserve (below) then being
+// released.
+bool give_back_memory();
 // A block of memory held back for the moment memory runs out, so that the
 // editor can still show the message, redraw, undo and save. The two wrappers
 // release it when an allocation finally fails (that allocation still fails);

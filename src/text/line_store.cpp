@@ -118,9 +118,15 @@ constexpr std::size_t SPARE_ARENAS_MAX = 128;  // 128 MiB
 void* spare_arenas[SPARE_ARENAS_MAX];
 std::size_t spare_count = 0;
 
+// A fresh arena: a spare one, or new memory. When memory is short, undo
+// history is given back as for every other allocation (and at the last the
+// reserve released); nullptr when that did not help.
 ArenaHead* new_arena() {
-  void* memory = spare_count > 0 ? spare_arenas[--spare_count] : map_arena();
-  if (!memory) return nullptr;
+  void* memory = spare_count > 0 ? spare_arenas[--spare_count] : nullptr;
+  while (!memory) {
+    memory = arena_memory.map();
+    if (!memory && !give_back_memory()) return nullptr;
+  }
   auto* a = new (memory) ArenaHead{};
   a->text_end = sizeof(ArenaHead);
   return a;
@@ -131,10 +137,12 @@ void free_arena(ArenaHead* a) {
     spare_arenas[spare_count++] = a;
     return;
   }
-  unmap_arena(a);
+  arena_memory.unmap(a);
 }
 
 }  // namespace
+
+ArenaMemory arena_memory = {map_arena, unmap_arena};
 
 Line* line_detail::kept_next(const Line* l) { return kept_links().find(l)->second.fwd; }
 Line* line_detail::kept_prev(const Line* l) { return kept_links().find(l)->second.bwd; }
@@ -230,7 +238,7 @@ void LineRun::leave_arena() {
 
 void LineRun::drop_empty_arena() {
   if (!arena_ || arena_->live != 0) return;
-  unmap_arena(arena_);
+  arena_memory.unmap(arena_);
   arena_ = nullptr;
   pending_start_ = pending_size_ = 0;
 }
@@ -376,7 +384,7 @@ Line* LineRun::take() {
 int32_t line_capacity(const Line* line) { return LA::capacity(line); }
 
 void release_spare_arenas() {
-  while (spare_count > 0) unmap_arena(spare_arenas[--spare_count]);
+  while (spare_count > 0) arena_memory.unmap(spare_arenas[--spare_count]);
 }
 
 std::size_t spare_arena_count() { return spare_count; }
