@@ -774,6 +774,11 @@ void adopt_screen_geometry() {
   screen_garbage = 1;
 }
 
+void release_display_images() {
+  std::vector<VirtualRow>().swap(virtual_rows);
+  std::vector<VirtualRow>().swap(physical_rows);
+}
+
 void resize_display(int rows, int cols) {
   if (rows < 4 || cols < 3) return;
   if (!allocate_images(rows, cols)) {

@@ -68,6 +68,10 @@ void adopt_screen_geometry();
 // ignored; when the new images cannot be allocated the old ones and the old
 // size stay in use and a message says so.
 void resize_display(int rows, int cols);
+// Gives back both images: the display is as before start_display, and
+// update_display draws nothing (for tests, so that none inherits the images
+// of another made for a different terminal size).
+void release_display_images();
 
 // Writing into the virtual image.
 void vt_move(int row, int64_t col);

@@ -137,9 +137,7 @@ TEST_F(DisplayTest, LinesAreDrawnWithTabsControlsAndOverflowMarks) {
       {"\xe1", 0, 0, "\xe1"},
   };
   for (const Case& c : cases) {
-    free_all_buffers_and_screens();
-    EditorFixture::SetUp();
-    window_list = screen_list->first_window;
+    DisplayTest::SetUp();  // a fresh buffer, window and images for each case
     disphigh = c.disphigh;
     Window* w = show({c.line});
     w->first_column = c.first_column;

@@ -8,9 +8,14 @@
 // are set. $popflag is off so list commands show their buffer in a second
 // window instead of drawing a pop-up on the terminal.
 //
-// TearDown frees every screen, window and buffer; the settings (a test may
-// change any of them) go back to what they were when the fixture was made,
-// so the next test starts clean.
+// The display's images are not allocated (as when a test runs alone, before
+// start_display): a fixture that wants them allocates them with
+// resize_display, and set_terminal_size keeps them the size of the
+// terminal.
+//
+// TearDown frees every screen, window and buffer and the images; the
+// settings (a test may change any of them) go back to what they were when
+// the fixture was made, so the next test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +32,7 @@
 #include "commands/undo_commands.h"
 #include "commands/window_commands.h"
 #include "core/editor.h"
+#include "display/display.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -38,6 +44,7 @@ class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     free_all_buffers_and_screens();
+    release_display_images();
     term.max_row = 23;
     term.last_row = 23;
     term.max_cols = 80;
@@ -60,11 +67,26 @@ class EditorFixture : public ::testing::Test {
     current_buffer = main_buffer;
   }
 
-  void TearDown() override { free_all_buffers_and_screens(); }
+  void TearDown() override {
+    free_all_buffers_and_screens();
+    release_display_images();
+  }
 
   Buffer* main_buffer = nullptr;
 
  public:
+  // A terminal of rows x cols. When the display's images are allocated
+  // they are made again for that size (writing a row of the images goes as
+  // far as term.cols), with the screens and windows cut to fit.
+  static void set_terminal_size(int rows, int cols) {
+    if (virtual_row(0)) {
+      resize_display(rows, cols);
+      return;
+    }
+    term.max_row = term.last_row = rows - 1;
+    term.max_cols = term.cols = cols;
+  }
+
   // Appends text lines to b (no undo, no change flag). An empty buffer's
   // saved dot moves onto the first appended line.
   static void add_lines(Buffer* b, std::initializer_list<std::string_view> lines) {

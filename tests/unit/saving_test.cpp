@@ -73,7 +73,7 @@ class SavingTest : public CommandFixture {
     saved_lterm_ = lterm;
     // Wide enough for whole path names in messages; the tests of shortened
     // names narrow it again.
-    term.cols = term.max_cols = 300;
+    set_terminal_size(24, 300);
     ssave = TRUE;
     lterm.clear();
   }
@@ -181,7 +181,7 @@ TEST_F(SavingTest, InPlaceQuestionDeclinedOrAbortedWritesNothing) {
     int key;
     int status;
   };
-  term.cols = term.max_cols = 80;
+  set_terminal_size(24, 80);
   for (Case c : {Case{'n', FALSE}, Case{'N', FALSE}, Case{ScriptedKeys::ctrl('G'), ABORT}}) {
     SCOPED_TRACE(c.key);
     std::string old = text_of(2, "old text");
@@ -791,7 +791,7 @@ TEST_F(SavingTest, ChangedOnDiskQuestionFitsTheMessageLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cols);
-    term.cols = term.max_cols = c.cols;
+    set_terminal_size(24, c.cols);
     open_and_change("old\n");
     set_mtime(doc(), 2000000000);
     ScriptedKeys keys({'n'});
