@@ -428,6 +428,16 @@ int set_raw_mode() {
   return 0;
 }
 
+void forget_terminal() {
+  caps.fill(nullptr);
+  close_string = nullptr;
+  UP = nullptr;
+  driver_open = false;
+  output_fill = 0;
+  raw_active = 0;
+  modes_saved = false;
+}
+
 int restore_tty() {
   if (close_string) write_all(term_output_fd, close_string, std::strlen(close_string));
   raw_active = 0;
