@@ -426,9 +426,9 @@ TEST_F(SavingTest, KeptCopyIsPrivate) {
   };
   std::string before = contents(doc());
   ASSERT_EQ(insert_text("again"), TRUE);
-  umask(0);
+  mode_t saved_umask = umask(0);
   EXPECT_EQ(save_file(FALSE, 1), TRUE) << last_message;
-  umask(022);
+  umask(saved_umask);
   EXPECT_TRUE(copy_seen == before);
   EXPECT_EQ(copy_mode, 0600u);
   EXPECT_EQ(dir_mode, 0700u);
