@@ -116,5 +116,5 @@ class EditorFixture : public ::testing::Test {
 
  private:
   // Every setting goes back to what it was when the fixture was made.
-  SettingsSnapshot settings_;
+  KeptSettings settings_;
 };
