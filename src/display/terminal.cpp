@@ -524,6 +524,12 @@ void forget_terminal() {
   caps.fill(nullptr);
   close_string = nullptr;
   UP = nullptr;
+  colour_strings = false;
+  af_cap = ab_cap = colour_reset_cap = nullptr;
+  colour_count = 0;
+  paste_on_cap = paste_off_cap = mouse_cap = nullptr;
+  mouse_sent = false;
+  give_back.clear();
   driver_open = false;
   output_fill = 0;
   raw_active = 0;
