@@ -697,11 +697,6 @@ bool reclaim_one_undo() {
 constexpr std::size_t MEMORY_RESERVE = std::size_t{4} << 20;
 void* memory_reserve = nullptr;
 
-void* map_memory(std::size_t size) {
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
-}
-
 }  // namespace
 
 bool give_back_memory() {
@@ -729,10 +724,10 @@ void* reclaiming_realloc(void* old, std::size_t size) {
 
 void hold_memory_reserve() {
   if (memory_reserve) return;
-  void* probe = map_memory(2 * MEMORY_RESERVE);
+  void* probe = map_anonymous(2 * MEMORY_RESERVE);
   if (!probe) return;
   munmap(probe, 2 * MEMORY_RESERVE);
-  memory_reserve = map_memory(MEMORY_RESERVE);
+  memory_reserve = map_anonymous(MEMORY_RESERVE);
 }
 
 bool release_memory_reserve() {

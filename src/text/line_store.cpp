@@ -84,20 +84,15 @@ void set_prev(Line* b, Line* a) {
 // heap: an arena given back is then at once memory the process no longer
 // holds, whatever the heap keeps for itself, and it takes exactly
 // ARENA_BYTES of address space.
-void* map_aligned(std::size_t size) {
-  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
-}
-
 void* map_arena() {
   // New mappings usually go just below the last one, so an arena mapped
   // after an aligned one is aligned too.
-  void* p = map_aligned(ARENA_BYTES);
+  void* p = map_anonymous(ARENA_BYTES);
   if (!p) return nullptr;
   if ((reinterpret_cast<std::uintptr_t>(p) & (ARENA_BYTES - 1)) == 0) return p;
   munmap(p, ARENA_BYTES);
   // Otherwise twice the size, cut down to the aligned part.
-  p = map_aligned(2 * ARENA_BYTES);
+  p = map_anonymous(2 * ARENA_BYTES);
   if (!p) return nullptr;
   auto start = reinterpret_cast<std::uintptr_t>(p);
   std::uintptr_t aligned = (start + ARENA_BYTES - 1) & ~std::uintptr_t{ARENA_BYTES - 1};
@@ -143,6 +138,11 @@ void free_arena(ArenaHead* a) {
 }  // namespace
 
 ArenaMemory arena_memory = {map_arena, unmap_arena};
+
+void* map_anonymous(std::size_t size) {
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
 
 Line* line_detail::kept_next(const Line* l) { return kept_links().find(l)->second.fwd; }
 Line* line_detail::kept_prev(const Line* l) { return kept_links().find(l)->second.bwd; }
