@@ -30,11 +30,12 @@ struct Buffer;
 //   aligned 1 MiB block mapped from the system (so that an arena given
 //   back is memory the process no longer holds), holding the text of
 //   consecutive lines, copied once from the file, and at its end one
-//   32-bit slot per line (the Line itself) with the start of its text. Its length is where the next
-//   slot's text starts; the ring links are implicit (the neighbouring
-//   slots) and kept apart, in a small table, only for the few lines whose
-//   neighbours are elsewhere (at the ends of an arena and next to edited
-//   lines). Such a line costs its text and 4 bytes.
+//   32-bit slot per line (the Line itself) with the start of its text.
+//   Its length is where the next slot's text starts; the ring links are
+//   implicit (the neighbouring slots) and kept apart, in a small table,
+//   only for the few lines whose neighbours are elsewhere (at the ends of
+//   an arena and next to edited lines). Such a line costs its text and 4
+//   bytes.
 // - Any other line (edited, typed, made by the list commands, longer than
 //   a quarter of an arena, and every header line) has an allocation of its
 //   own: the word, its length and room, its two links, then the text. A
