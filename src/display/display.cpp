@@ -533,6 +533,11 @@ int start_display() {
   return TRUE;
 }
 
+void free_display_images() {
+  std::vector<VirtualRow>().swap(virtual_rows);
+  std::vector<VirtualRow>().swap(physical_rows);
+}
+
 void stop_display() {
   erase_message();
   move_cursor(term.last_row, 0);
@@ -766,11 +771,6 @@ void adopt_screen_geometry() {
   term.last_row = last_row;
   term.cols = cols;
   screen_garbage = 1;
-}
-
-void release_display_images() {
-  std::vector<VirtualRow>().swap(virtual_rows);
-  std::vector<VirtualRow>().swap(physical_rows);
 }
 
 void resize_display(int rows, int cols) {

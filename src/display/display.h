@@ -53,6 +53,9 @@ extern std::string last_time;  // HH:MM last drawn on a mode line
 // failure calls request_exit(1) and returns FALSE.
 int start_display();
 void stop_display();
+// Drops both images, as before start_display (update_display then does
+// nothing). For test fixtures that start from a fresh display.
+void free_display_images();
 // The update pass; without force it does nothing while keys wait or a
 // keyboard macro replays, and stops sending rows when a key arrives.
 void update_display(bool force);
@@ -65,10 +68,6 @@ void adopt_screen_geometry();
 // ignored; when the new images cannot be allocated the old ones and the old
 // size stay in use and a message says so.
 void resize_display(int rows, int cols);
-// Gives back both images: the display is as before start_display, and
-// update_display draws nothing (for tests, so that none inherits the images
-// of another made for a different terminal size).
-void release_display_images();
 
 // Writing into the virtual image.
 void vt_move(int row, int64_t col);
