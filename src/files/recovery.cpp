@@ -197,21 +197,27 @@ bool read_whole(const std::string& name, std::string& bytes) {
   return ok;
 }
 
-// True when b's file is as the journal found it when it began.
+// True when b's file holds the text the journal began from. When the
+// journal knows the checksum of those bytes (in its header, or closing its
+// copy of the file), the bytes decide: a file only touched, or replaced by
+// an identical copy (a program that saves through a new file, a checkout),
+// still takes the changes. Otherwise the file must be the very one the
+// journal found: same device, inode, size and modification time.
 bool file_as_found(const jf::Contents& c, const Buffer* b) {
   const jf::Header& h = c.header;
   bool existed = h.flags & jf::FILE_EXISTS;
   const FileStamp& now = b->disk;
   if (!(h.flags & jf::HAS_FILE) || now.file_name != b->file_name || existed != now.exists) return false;
   if (!existed) return true;
-  if (h.device != now.device || h.inode != now.inode || h.size != static_cast<uint64_t>(now.size) ||
-      h.mtime_seconds != now.mtime_seconds || h.mtime_nanoseconds != now.mtime_nanoseconds)
-    return false;
+  if (h.size != static_cast<uint64_t>(now.size)) return false;
   bool known = (h.flags & jf::CHECKSUM_KNOWN) || c.copy_complete;
-  if (!known) return true;
-  uint64_t sum = (h.flags & jf::CHECKSUM_KNOWN) ? h.checksum : c.copy_checksum;
-  std::string bytes;
-  return read_whole(b->file_name, bytes) && jf::checksum(bytes) == sum;
+  if (known) {
+    uint64_t sum = (h.flags & jf::CHECKSUM_KNOWN) ? h.checksum : c.copy_checksum;
+    std::string bytes;
+    return read_whole(b->file_name, bytes) && bytes.size() == h.size && jf::checksum(bytes) == sum;
+  }
+  return h.device == now.device && h.inode == now.inode && h.mtime_seconds == now.mtime_seconds &&
+         h.mtime_nanoseconds == now.mtime_nanoseconds;
 }
 
 std::size_t last_text(const jf::Contents& c) {

@@ -4,9 +4,9 @@
 //
 // A journal is left over when no editor holds its lock. Replaying it onto
 // the text it began from gives the text its buffer held when its editor
-// died: when the file is as the journal found it (same device, inode, size
-// and modification time, and the same checksum when the journal knows it),
-// the changes are replayed onto the file's buffer through the editing
+// died: when the file holds the text the journal began from (the same
+// bytes, by size and checksum, when the journal knows their checksum; else
+// the same device, inode, size and modification time), the changes are replayed onto the file's buffer through the editing
 // primitives, so that the buffer is changed and undo takes them back as one
 // step. When the file has changed since, the recovered text goes into a new
 // buffer "NAME-recovered" (made unique) with no file name, from the

@@ -7,15 +7,19 @@
 // or a normal exit.
 #include "steps.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -49,13 +53,12 @@ std::vector<std::string> state_files(const Session& s, const std::string& suffix
   return names;
 }
 
-// Another editor on the first session's file "text" (by its absolute name)
-// with the same private state directory, as a user starting the editor
-// again would have; extra arguments go first.
-Options again(const Session& first, const std::string& term, std::vector<std::string> args = {}) {
+// Another editor on the first session's file (by its absolute name; "text"
+// when none is given) with the same private state directory, as a user
+// starting the editor again would have.
+Options again(const Session& first, const std::string& term, const FilePath& file = FilePath{"text"}) {
   Options o = on_term(term);
-  args.push_back(first.dir() + "/text");
-  o.args = args;
+  o.args = {first.dir() + "/" + file.relative};
   o.env = {"XDG_STATE_HOME=" + state_home(first)};
   return o;
 }
@@ -76,7 +79,8 @@ Options again(const Session& first, const std::string& term, std::vector<std::st
   return ::testing::AssertionSuccess();
 }
 
-// Kills the editor with sig and waits for it to die by it.
+// Kills the editor with sig and waits for it to die by it. A signal it
+// catches (all but SIGKILL) gives the terminal back first.
 ::testing::AssertionResult killed_by(Session& s, int sig) {
   if (kill(s.pid(), sig) != 0) return ::testing::AssertionFailure() << "kill: " << std::strerror(errno);
   if (!s.wait_exit(LONG_WAIT)) return ::testing::AssertionFailure() << "still running\n" << s.dump();
@@ -85,7 +89,48 @@ Options again(const Session& first, const std::string& term, std::vector<std::st
   std::string want = "program died by signal " + std::to_string(sig) + " (" + strsignal(sig) + ")\n";
   if (s.faults() != want) return ::testing::AssertionFailure() << s.faults();
   s.expect_faults();
+  if (sig != SIGKILL && s.modes_after() != s.modes_before())
+    return ::testing::AssertionFailure() << "terminal modes not restored after signal " << sig;
   return ::testing::AssertionSuccess();
+}
+
+// Closes the editor's terminal and waits for it to end: by the hang-up
+// itself, or by the read that found the terminal gone; never by a fault.
+::testing::AssertionResult hung_up(Session& s) {
+  s.hang_up();
+  if (!s.wait_exit(LONG_WAIT)) return ::testing::AssertionFailure() << "still running\n" << s.dump();
+  if (s.term_signal() == SIGHUP) {
+    std::string want = "program died by signal 1 (" + std::string(strsignal(SIGHUP)) + ")\n";
+    if (s.faults() != want) return ::testing::AssertionFailure() << s.faults();
+    s.expect_faults();
+    return ::testing::AssertionSuccess();
+  }
+  if (s.term_signal() != 0 || s.exit_status() != 1)
+    return ::testing::AssertionFailure() << "signal " << s.term_signal() << ", status " << s.exit_status();
+  return ::testing::AssertionSuccess();
+}
+
+// How an editor ends without a normal exit.
+enum class End { KILL, TERM, HANG_UP, CRASH };
+
+const char* end_name(End end) {
+  switch (end) {
+    case End::KILL: return "kill9";
+    case End::TERM: return "sigterm";
+    case End::HANG_UP: return "hangup";
+    case End::CRASH: return "sigsegv";
+  }
+  return "?";
+}
+
+::testing::AssertionResult ended(Session& s, End end) {
+  switch (end) {
+    case End::KILL: return killed_by(s, SIGKILL);
+    case End::TERM: return killed_by(s, SIGTERM);
+    case End::HANG_UP: return hung_up(s);
+    case End::CRASH: return killed_by(s, SIGSEGV);
+  }
+  return ::testing::AssertionFailure() << "no such end";
 }
 
 // The question a restarted editor asks, answered with answer.
@@ -165,20 +210,31 @@ struct SeededRun {
   unsigned seed;
   std::string term;
   bool crlf;
+  End end;
+  bool nested;  // the file by a long absolute name with blanks and UTF-8
 };
 
+// Many seeds ended by kill -9, and a few by each of the other ends.
 std::vector<SeededRun> seeded_runs() {
   std::vector<SeededRun> runs;
-  for (unsigned seed = 1; seed <= 12; ++seed)
-    runs.push_back({seed, TERMS[seed % TERMS.size()], seed % 4 == 0});
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    End end = seed <= 12 ? End::KILL : seed <= 15 ? End::TERM : seed <= 18 ? End::HANG_UP : End::CRASH;
+    runs.push_back({seed, TERMS[seed % TERMS.size()], seed % 4 == 0, end, seed % 3 == 0});
+  }
   return runs;
+}
+
+// The file of a seeded run: "text", or a realistic absolute name.
+FilePath run_file(const SeededRun& run) {
+  return run.nested ? realistic_path(dir_length() + 1 + 60, true) : FilePath{"text"};
 }
 
 class KilledAfterRandomEdits : public ::testing::TestWithParam<std::size_t> {};
 
-// kill -9 after 1,000 random edits; started again on the file, the editor
-// recovers the text exactly (compared byte for byte with what append-file
-// wrote of the buffer just before the kill).
+// kill -9 (SIGTERM, a closed terminal, a crash) after 1,000 random edits;
+// started again on the file, the editor recovers the text exactly (compared
+// byte for byte with what append-file wrote of the buffer just before the
+// end).
 TEST_P(KilledAfterRandomEdits, RecoversTheTextExactly) {
   const SeededRun run = seeded_runs()[GetParam()];
   std::string text = starting_text();
@@ -187,28 +243,30 @@ TEST_P(KilledAfterRandomEdits, RecoversTheTextExactly) {
     for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
     text = dos;
   }
-  Session first(with_file(run.term, text));
-  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  const FilePath file = run_file(run);
+  Session first(with_file(run.term, text, file));
+  ASSERT_TRUE(wait_for_editor(first) && first.wait_message("[Read 30 lines]")) << first.dump();
   first.keys(random_edits(run.seed, 1000));
   ASSERT_TRUE(buffer_written_to_expected(first));
   std::string expected = file_bytes(first.dir() + "/expected");
   ASSERT_NE(expected, text) << "the edits changed nothing";
-  ASSERT_TRUE(killed_by(first, SIGKILL));
+  ASSERT_TRUE(ended(first, run.end));
   ASSERT_EQ(state_files(first, ".journal").size(), 1u);
 
-  Session second(again(first, run.term));
+  Session second(again(first, run.term, file));
   ASSERT_TRUE(answer_recovery(second, "y"));
   ASSERT_TRUE(second.wait_for([&] { return second.message().rfind("[Recovered ", 0) == 0; }, LONG_WAIT))
       << second.dump();
   ASSERT_TRUE(save_and_leave(second));
-  EXPECT_EQ(difference(file_bytes(first.dir() + "/text"), expected), "") << "seed " << run.seed;
+  EXPECT_EQ(difference(file_bytes(first.dir() + "/" + file.relative), expected), "") << "seed " << run.seed;
   EXPECT_TRUE(state_files(first, ".journal").empty()) << "the recovered journal is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, KilledAfterRandomEdits, ::testing::Range<std::size_t>(0, seeded_runs().size()),
                          [](const auto& info) {
                            const SeededRun r = seeded_runs()[info.param];
-                           return "seed" + std::to_string(r.seed) + "_" + r.term + (r.crlf ? "_crlf" : "");
+                           return "seed" + std::to_string(r.seed) + "_" + end_name(r.end) + "_" + r.term +
+                                  (r.crlf ? "_crlf" : "") + (r.nested ? "_nested" : "");
                          });
 
 // ---- other ends -------------------------------------------------------------------------
@@ -233,26 +291,11 @@ void recovers_after(const std::string& term, const std::function<void(Session&)>
 class JournalEnds : public EveryTerm {};
 
 TEST_P(JournalEnds, Sigterm) {
-  recovers_after(GetParam(), [](Session& s) {
-    ASSERT_TRUE(killed_by(s, SIGTERM));
-    // The signal routine gave the terminal back.
-    EXPECT_EQ(s.modes_after(), s.modes_before());
-  });
+  recovers_after(GetParam(), [](Session& s) { ASSERT_TRUE(killed_by(s, SIGTERM)); });
 }
 
 TEST_P(JournalEnds, TerminalClosed) {
-  recovers_after(GetParam(), [](Session& s) {
-    s.hang_up();
-    ASSERT_TRUE(s.wait_exit(LONG_WAIT));
-    // Ended by the hang-up itself, or by the read that found the terminal
-    // gone; never by a fault.
-    bool hung_up = s.term_signal() == SIGHUP || (s.term_signal() == 0 && s.exit_status() == 1);
-    EXPECT_TRUE(hung_up) << "signal " << s.term_signal() << ", status " << s.exit_status();
-    if (s.term_signal() == SIGHUP) {
-      EXPECT_EQ(s.faults(), "program died by signal 1 (" + std::string(strsignal(SIGHUP)) + ")\n");
-      s.expect_faults();
-    }
-  });
+  recovers_after(GetParam(), [](Session& s) { ASSERT_TRUE(hung_up(s)); });
 }
 
 // Undo takes the replayed changes back as one step.
@@ -376,6 +419,123 @@ TEST_P(JournalEnds, FileChangedOnDiskRecoversIntoANewBuffer) {
   EXPECT_EQ(file_bytes(first.dir() + "/text"), "theirs\nchanged by another program\n");
 }
 
+// ---- the file on disk since the journal began -------------------------------------------
+
+// What another program did to the file between the kill and the restart,
+// and whether the file then still holds the text the journal began from
+// (the changes go onto the file's own buffer) or not (they go into a
+// buffer NAME-recovered of their own, and the file's buffer shows the file).
+struct DiskChange {
+  const char* name;
+  bool existed;  // the file was there when the first editor read it
+  std::function<void(const std::string& path)> change;
+  bool same_text;
+};
+
+const std::string ORIGINAL = "alpha\nbeta\n";
+
+void set_modification_time(const std::string& path, const timespec& t) {
+  const timespec times[2] = {t, t};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
+}
+
+std::vector<DiskChange> disk_changes() {
+  return {
+      {"Untouched", true, [](const std::string&) {}, true},
+      {"OnlyTouched", true,
+       [](const std::string& path) {
+         timespec later{};
+         clock_gettime(CLOCK_REALTIME, &later);
+         later.tv_sec += 3600;
+         set_modification_time(path, later);
+       },
+       true},
+      {"ReplacedByAnIdenticalCopy", true,
+       [](const std::string& path) {
+         write_file(path + ".new", ORIGINAL);
+         ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+       },
+       true},
+      // Only the bytes tell: the same inode, size and modification time.
+      {"OtherBytesOfTheSameSizeAndTime", true,
+       [](const std::string& path) {
+         struct stat st{};
+         ASSERT_EQ(stat(path.c_str(), &st), 0);
+         {
+           std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+           f.seekp(0);
+           f << "ALPHA";
+         }
+         set_modification_time(path, st.st_mtim);
+       },
+       false},
+      {"OtherText", true, [](const std::string& path) { write_file(path, "theirs\nchanged by another program\n"); },
+       false},
+      {"Removed", true, [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); }, false},
+      {"NewFileStillMissing", false, [](const std::string&) {}, true},
+      {"NewFileMadeMeanwhile", false, [](const std::string& path) { write_file(path, "theirs\n"); }, false},
+  };
+}
+
+class DiskChanges : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DiskChanges, DecideWhichBufferTakesTheChanges) {
+  const DiskChange c = disk_changes()[GetParam()];
+  const std::string term = TERMS[GetParam() % TERMS.size()];
+  const FilePath file = realistic_path(dir_length() + 1 + 40, true);
+  Options o = on_term(term);
+  if (c.existed)
+    o.files = {{file.relative, ORIGINAL}};
+  else  // its directories are there
+    o.files = {{(fs::path(file.relative).parent_path() / "placeholder").string(), ""}};
+  o.args = {file.argument()};
+  Session first(o);
+  ASSERT_TRUE(wait_for_editor(first)) << first.dump();
+  ASSERT_TRUE(first.wait_message(c.existed ? "[Read 2 lines]" : "[New file]")) << first.dump();
+  first.keys(c.existed ? "mine ^N^Eline" : "mine^Mline");
+  const std::vector<std::string> rows = c.existed ? std::vector<std::string>{"mine alpha", "betaline"}
+                                                  : std::vector<std::string>{"mine", "line"};
+  ASSERT_TRUE(first.wait_row_is(1, rows[1])) << first.dump();
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  const std::string path = first.dir() + "/" + file.relative;
+  c.change(path);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  const bool on_disk = fs::exists(path);
+  const std::string disk_bytes = on_disk ? file_bytes(path) : "";
+
+  Session second(again(first, term, file));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  if (c.same_text) {
+    ASSERT_TRUE(second.wait_for([&] { return second.message().rfind("[Recovered ", 0) == 0; })) << second.dump();
+    EXPECT_TRUE(second.wait_row_is(0, rows[0])) << second.dump();
+    EXPECT_TRUE(second.wait_row_is(1, rows[1])) << second.dump();
+    ASSERT_TRUE(save_and_leave(second));
+    EXPECT_EQ(file_bytes(path), rows[0] + "\n" + rows[1] + "\n");
+    return;
+  }
+  ASSERT_TRUE(second.wait_for([&] { return second.message().find(" changed on disk: ") != std::string::npos; }))
+      << second.dump();
+  EXPECT_TRUE(second.wait_row_is(0, rows[0])) << second.dump();
+  EXPECT_TRUE(second.wait_row_is(1, rows[1])) << second.dump();
+  EXPECT_TRUE(second.wait_row(MODE_ROW, "-recovered ")) << second.dump();
+  // The file's own buffer holds what is on disk, which nothing touched.
+  second.keys("^XB");
+  ASSERT_TRUE(second.wait_for([&] { return second.message().rfind("Use buffer", 0) == 0; })) << second.dump();
+  second.keys(typed_name(file.last_component()) + "\r");
+  const std::string first_line = disk_bytes.substr(0, disk_bytes.find('\n'));
+  EXPECT_TRUE(second.wait_for([&] {
+    return second.row_trimmed(0) == first_line && second.row(MODE_ROW).find("-recovered") == std::string::npos;
+  })) << second.dump();
+  EXPECT_EQ(fs::exists(path), on_disk);
+  if (on_disk) {
+    EXPECT_EQ(file_bytes(path), disk_bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiskChanges, ::testing::Range<std::size_t>(0, disk_changes().size()),
+                         [](const auto& info) { return std::string(disk_changes()[info.param].name); });
+
 // A buffer without a file is journaled too, and -R finds it again.
 TEST_P(JournalEnds, BufferWithoutFileIsFoundAgain) {
   Session first(on_term(GetParam()));
@@ -460,6 +620,48 @@ TEST_P(JournalEnds, OffSwitch) {
   Session second(again(first, GetParam()));
   ASSERT_TRUE(second.wait_row_is(0, "alpha")) << second.dump();
   EXPECT_TRUE(settled(second)) << "a question was asked";
+}
+
+// Sets a variable through M-X set, as a user does while editing.
+::testing::AssertionResult set_variable(Session& s, const std::string& name, const std::string& value) {
+  auto result = run_named(s, "set");
+  if (!result) return result;
+  if (!s.wait_for([&] { return s.message().rfind("Variable to set", 0) == 0; }))
+    return ::testing::AssertionFailure() << "no variable prompt\n" << s.dump();
+  s.type(name + "\r");
+  if (!s.wait_for([&] { return s.message().rfind("Value:", 0) == 0; }))
+    return ::testing::AssertionFailure() << "no value prompt\n" << s.dump();
+  s.type(value + "\r");
+  return settled(s);
+}
+
+// $journal turned off while editing takes the journal away at once, and
+// nothing typed then is written; turned on again, the next change starts a
+// journal from the whole text as it is, so that a kill then loses nothing.
+TEST_P(JournalEnds, TurnedOffAndOnWhileEditing) {
+  Session first(with_file(GetParam(), "alpha\n"));
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("kept ");
+  ASSERT_TRUE(settled(first));
+  ASSERT_EQ(state_files(first, ".journal").size(), 1u);
+  ASSERT_TRUE(set_variable(first, "$journal", "FALSE"));
+  EXPECT_TRUE(state_files(first, ".journal").empty());
+  first.keys("while off ");
+  ASSERT_TRUE(first.wait_row_is(0, "kept while off alpha")) << first.dump();
+  ASSERT_TRUE(settled(first));
+  EXPECT_TRUE(state_files(first, ".journal").empty());
+  ASSERT_TRUE(set_variable(first, "$journal", "TRUE"));
+  first.keys("on again ");
+  ASSERT_TRUE(first.wait_row_is(0, "kept while off on again alpha")) << first.dump();
+  ASSERT_TRUE(settled(first));
+  ASSERT_EQ(state_files(first, ".journal").size(), 1u);
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+
+  Session second(again(first, GetParam()));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_row_is(0, "kept while off on again alpha")) << second.dump();
+  ASSERT_TRUE(save_and_leave(second));
+  EXPECT_EQ(file_bytes(first.dir() + "/text"), "kept while off on again alpha\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, JournalEnds, ::testing::ValuesIn(TERMS), TermName());
