@@ -632,7 +632,9 @@ int change_file_name(int, int) {
   int status = read_bounded_reply("Name: ", reply, FILE_NAME_MAX, "File name too long");
   if (status == ABORT) return ABORT;
   if (reply_refused(status, reply)) return FALSE;
+  std::string old_name = std::move(current_buffer->file_name);
   current_buffer->file_name = status == TRUE ? reply : std::string();
+  if (current_buffer->file_name != old_name) journal_file_renamed(current_buffer);
   mark_mode_lines();
   current_buffer->modes &= ~MD_VIEW;
   return TRUE;

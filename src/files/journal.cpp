@@ -342,7 +342,7 @@ std::string name_part(const Buffer* b) {
   std::string part(name.substr(0, NAME_PART_MAX));
   for (char& c : part)
     if (static_cast<unsigned char>(c) < 0x20 || c == '/') c = '_';
-  if (part.empty() || part[0] == '.') part.insert(0, "_");
+  if (part.empty() || part[0] == '.') part.insert(part.begin(), '_');
   return part;
 }
 
@@ -590,6 +590,20 @@ void journal_saved(Buffer* b) {
   b->text_is_file = true;
 }
 
+void journal_file_renamed(Buffer* b) {
+  Journal* old = b->journal;
+  if (!old) return;
+  b->journal = nullptr;
+  Journal* fresh = journal_of(b);
+  if (!fresh && b->journal) {
+    // The new one could not be made: the old one still tells the text.
+    close_journal(b->journal, true);
+    b->journal = old;
+    return;
+  }
+  close_journal(old, true);
+}
+
 void journal_file_read(Buffer* b, bool whole) {
   b->text_is_file = whole && !(b->buffer_flags & BF_TRUNCATED);
 }
@@ -713,5 +727,7 @@ std::string absolute_file_name(std::string_view file_name) {
 std::string journal_key_for_file(std::string_view absolute_name) { return hex16(jf::checksum(absolute_name)); }
 
 std::string journal_key_for_buffer(std::string_view buffer_name) {
-  return hex16(jf::checksum("\n" + std::string(buffer_name)));
+  std::string keyed(1, '\n');
+  keyed += buffer_name;
+  return hex16(jf::checksum(keyed));
 }

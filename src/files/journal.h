@@ -64,6 +64,11 @@ void drop_journal(Buffer* b);
 // b was written to its file: when it is no longer changed its journal goes
 // (the next change starts a new one from the text saved).
 void journal_saved(Buffer* b);
+// b's file name changed (change-file-name, $cfname) without its text: the
+// journal starts again under the new name from the whole text, and the old
+// one goes once the new one holds it, so that recovery finds the changes
+// when the new name is read.
+void journal_file_renamed(Buffer* b);
 // b's file was read into it (whole: all of it, with nothing cut short), so
 // that the journal of its first change can start from the file.
 void journal_file_read(Buffer* b, bool whole);

@@ -206,7 +206,9 @@ int set_cbufname(std::string_view text) {
 
 std::string get_cfname() { return current_buffer->file_name; }
 int set_cfname(std::string_view text) {
+  std::string old_name = std::move(current_buffer->file_name);
   current_buffer->file_name.assign(text.substr(0, FILE_NAME_MAX));
+  if (current_buffer->file_name != old_name) journal_file_renamed(current_buffer);
   mark_current_mode_line();
   return TRUE;
 }

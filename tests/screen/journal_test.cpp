@@ -160,6 +160,24 @@ const char* end_name(End end) {
   return ::testing::AssertionSuccess();
 }
 
+// Leaves without saving, yes to the question about changed buffers: the
+// exit is clean, the terminal is as it was, and no journal is left in the
+// private state directory of `owner` (the session whose directory s was
+// given; s itself by default): the changes were given up with the leave.
+::testing::AssertionResult leave_discarding(Session& s, const Session* owner = nullptr) {
+  s.keys("^X^C");
+  if (!s.wait_for([&] { return !s.running() || s.message().find("Leave anyway [y/n]?") != std::string::npos; },
+                  LONG_WAIT))
+    return ::testing::AssertionFailure() << "neither left nor asked\n" << s.dump();
+  if (s.running()) s.type("y");
+  if (!s.wait_exit(LONG_WAIT)) return ::testing::AssertionFailure() << "did not exit\n" << s.dump();
+  if (s.exit_status() != 0) return ::testing::AssertionFailure() << "exit status " << s.exit_status();
+  if (s.modes_after() != s.modes_before()) return ::testing::AssertionFailure() << "terminal modes not restored";
+  if (!state_files(owner ? *owner : s, ".journal").empty())
+    return ::testing::AssertionFailure() << "a journal is left";
+  return ::testing::AssertionSuccess();
+}
+
 // Writes what the buffer holds now to "expected" with append-file, which
 // neither saves the buffer's own file nor touches its journal.
 ::testing::AssertionResult buffer_written_to_expected(Session& s) {
@@ -312,6 +330,8 @@ TEST_P(JournalEnds, UndoTakesTheRecoveredChangesBack) {
   ASSERT_TRUE(second.wait_row_is(0, "alpha")) << second.dump();
   EXPECT_TRUE(second.wait_row_is(1, "beta")) << second.dump();
   EXPECT_TRUE(second.wait_row_is(2, "")) << second.dump();
+  EXPECT_TRUE(leave_discarding(second, &first));
+  EXPECT_EQ(file_bytes(first.dir() + "/text"), "alpha\nbeta\n");
 }
 
 // No keeps the journal aside: not offered again when the file is read, but
@@ -373,6 +393,7 @@ TEST_P(JournalEnds, CutJournalRecoversUpToItsLastWholeRecord) {
   ASSERT_TRUE(second.wait_for([&] { return second.message().find("cut short") != std::string::npos; }))
       << second.dump();
   EXPECT_TRUE(second.wait_row_is(0, "abalpha")) << second.dump();
+  EXPECT_TRUE(leave_discarding(second, &first));
 }
 
 // A filter's output replaces the text without the editing primitives: the
@@ -416,6 +437,7 @@ TEST_P(JournalEnds, FileChangedOnDiskRecoversIntoANewBuffer) {
   // The file's own buffer holds what is on disk.
   second.keys("^XBtext\r");
   EXPECT_TRUE(second.wait_row_is(0, "theirs")) << second.dump();
+  EXPECT_TRUE(leave_discarding(second, &first));
   EXPECT_EQ(file_bytes(first.dir() + "/text"), "theirs\nchanged by another program\n");
 }
 
@@ -527,6 +549,7 @@ TEST_P(DiskChanges, DecideWhichBufferTakesTheChanges) {
   EXPECT_TRUE(second.wait_for([&] {
     return second.row_trimmed(0) == first_line && second.row(MODE_ROW).find("-recovered") == std::string::npos;
   })) << second.dump();
+  EXPECT_TRUE(leave_discarding(second, &first));
   EXPECT_EQ(fs::exists(path), on_disk);
   if (on_disk) {
     EXPECT_EQ(file_bytes(path), disk_bytes);
@@ -562,6 +585,7 @@ TEST_P(JournalEnds, BufferWithoutFileIsFoundAgain) {
   ASSERT_TRUE(second.wait_row_is(0, "notes without a file")) << second.dump();
   EXPECT_TRUE(second.wait_row_is(1, "line two")) << second.dump();
   EXPECT_TRUE(second.wait_row(MODE_ROW, " main ")) << second.dump();
+  EXPECT_TRUE(leave_discarding(second, &first));
 }
 
 // list-journals shows the journals left over.
@@ -620,6 +644,43 @@ TEST_P(JournalEnds, OffSwitch) {
   Session second(again(first, GetParam()));
   ASSERT_TRUE(second.wait_row_is(0, "alpha")) << second.dump();
   EXPECT_TRUE(settled(second)) << "a question was asked";
+  EXPECT_TRUE(leave_discarding(second, &first));
+}
+
+// Changes made before and after change-file-name are found when the new
+// name is read, not the old one.
+TEST_P(JournalEnds, FollowsChangeFileName) {
+  Options o = with_file(GetParam(), "alpha\n");
+  o.files.push_back({"new place/placeholder", ""});
+  Session first(o);
+  ASSERT_TRUE(shows_text_file(first)) << first.dump();
+  first.keys("before ");
+  ASSERT_TRUE(settled(first));
+  first.keys("^XN");
+  ASSERT_TRUE(first.wait_for([&] { return first.message().rfind("Name:", 0) == 0; })) << first.dump();
+  const std::string renamed = first.dir() + "/new place/renamed notes.txt";
+  first.keys(typed_name(renamed) + "\r");
+  ASSERT_TRUE(first.wait_row(MODE_ROW, "File: " + first.dir().substr(0, 20))) << first.dump();
+  first.keys("after ");
+  ASSERT_TRUE(first.wait_row_is(0, "before after alpha")) << first.dump();
+  ASSERT_TRUE(settled(first));
+  ASSERT_TRUE(killed_by(first, SIGKILL));
+  ASSERT_EQ(state_files(first, ".journal").size(), 1u);
+
+  // The old name has nothing to offer: ^X= is taken as a command.
+  auto old_name = std::make_unique<Session>(again(first, GetParam()));
+  ASSERT_TRUE(old_name->wait_row_is(0, "alpha")) << old_name->dump();
+  ASSERT_TRUE(settled(*old_name));
+  old_name->keys("^X^C");
+  ASSERT_TRUE(old_name->wait_exit()) << old_name->dump();
+  old_name.reset();
+
+  Session second(again(first, GetParam(), FilePath{"new place/renamed notes.txt"}));
+  ASSERT_TRUE(answer_recovery(second, "y"));
+  ASSERT_TRUE(second.wait_row_is(0, "before after alpha")) << second.dump();
+  ASSERT_TRUE(save_and_leave(second));
+  EXPECT_EQ(file_bytes(renamed), "before after alpha\n");
+  EXPECT_EQ(file_bytes(first.dir() + "/text"), "alpha\n");
 }
 
 // Sets a variable through M-X set, as a user does while editing.

@@ -330,6 +330,45 @@ TEST_F(JournalTest, TurnedOffThroughTheMacroLanguage) {
   EXPECT_FALSE(journal_path(main_buffer).empty());
 }
 
+// A new file name without a new text (change-file-name, $cfname) moves the
+// journal to that name, so that reading the file of the new name finds the
+// changes; the old journal goes.
+TEST_F(JournalTest, FollowsANewFileName) {
+  read_into_main(make_file("old name.txt", "text\n"));
+  insert_text("edited ");
+  std::string old_journal = journal_path(main_buffer);
+  ASSERT_TRUE(fs::exists(old_journal));
+  fs::create_directories(root_ / "Übungen 2024" / "new place");
+  const std::string renamed = (root_ / "Übungen 2024" / "new place" / "new name.txt").string();
+  ASSERT_EQ(run_command_line("change-file-name \"" + renamed + "\""), TRUE);
+  EXPECT_FALSE(fs::exists(old_journal));
+  std::string image = journal_image(main_buffer);
+  jf::Contents c = jf::read_journal(image);
+  EXPECT_EQ(c.header.file_name, absolute_file_name(renamed));
+  EXPECT_FALSE(c.header.flags & jf::FILE_EXISTS) << "no file of that name was read";
+  EXPECT_EQ(fs::path(journal_path(main_buffer)).filename().string().rfind("new name.txt.", 0), 0u);
+  EXPECT_EQ(replayed(image), text_lines(main_buffer));
+
+  insert_text("more ");
+  const std::string third = (root_ / "third.txt").string();
+  ASSERT_EQ(run_command_line("set $cfname \"" + third + "\""), TRUE);
+  image = journal_image(main_buffer);
+  c = jf::read_journal(image);
+  EXPECT_EQ(c.header.file_name, absolute_file_name(third));
+  EXPECT_EQ(replayed(image), (std::vector<std::string>{"edited more text"}));
+
+  // No file name at all: a journal of the buffer.
+  ASSERT_EQ(run_command_line("set $cfname \"\""), TRUE);
+  image = journal_image(main_buffer);
+  c = jf::read_journal(image);
+  EXPECT_FALSE(c.header.flags & jf::HAS_FILE);
+  EXPECT_EQ(c.header.buffer_name, "main");
+  EXPECT_EQ(replayed(image), (std::vector<std::string>{"edited more text"}));
+  std::size_t journals = 0;
+  for (const auto& e : fs::directory_iterator(state_dir())) journals += e.path().extension() == ".journal";
+  EXPECT_EQ(journals, 1u) << "the old ones went";
+}
+
 TEST_F(JournalTest, BufferWithoutFileStartsFromItsText) {
   add_lines(main_buffer, {"made", "without a file"});
   main_buffer->buffer_flags |= BF_CHANGED;
