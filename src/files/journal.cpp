@@ -110,11 +110,9 @@ bool write_at(int fd, const char* data, std::size_t size, int64_t at) {
   return true;
 }
 
-// The name to show for the journal's buffer (b may be gone).
-std::string shown_name(const Buffer* b, const Journal* j) {
-  if (!b) return j->path;
-  return b->file_name.empty() ? b->buffer_name : b->file_name;
-}
+// The name to show for the journal's buffer (b may be gone): its buffer
+// name, which is short and the user's own.
+std::string shown_name(const Buffer* b, const Journal* j) { return b ? b->buffer_name : j->path; }
 
 void release_pending(Journal* j) {
   j->pending_size.store(0);
@@ -130,7 +128,20 @@ void fail(Journal* j, const Buffer* b, const std::string& reason) {
   if (j->failed) return;
   j->failed = true;
   release_pending(j);
-  message("Cannot keep a journal of %s: %s", shown_name(b, j).c_str(), reason.c_str());
+  // The reason is "place: cause"; the place gives way so that the cause
+  // shows on the message line.
+  std::string place, cause = reason;
+  if (std::size_t colon = reason.rfind(": "); colon != std::string::npos) {
+    place = reason.substr(0, colon);
+    cause = reason.substr(colon + 2);
+  }
+  std::string text = "Cannot keep a journal of " + shown_name(b, j) + ": ";
+  if (!place.empty()) {
+    int other = static_cast<int>(text.size() + 2 + cause.size());
+    text += fit_to_message_line(place, other) + ": ";
+  }
+  text += cause;
+  message("%s", text.c_str());
 }
 
 void note_written(Journal* j) {

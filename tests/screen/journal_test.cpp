@@ -683,6 +683,25 @@ TEST_P(JournalEnds, FollowsChangeFileName) {
   EXPECT_EQ(file_bytes(first.dir() + "/text"), "alpha\n");
 }
 
+// A private state directory that cannot be made (here ~/.local/state is a
+// file): the editor says why at the first change, and editing and saving go
+// on as before.
+TEST_P(JournalEnds, NoStateDirectoryStopsNothingElse) {
+  Options o = with_file(GetParam(), "alpha\n");
+  o.files.push_back({".local/state", "a file where the directory would be\n"});
+  o.env = {"XDG_STATE_HOME"};  // the home directory's then
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("x");
+  ASSERT_TRUE(s.wait_for([&] { return s.message().rfind("Cannot keep a journal of text: ", 0) == 0; })) << s.dump();
+  EXPECT_NE(s.message().find("Not a directory"), std::string::npos) << s.message();
+  s.keys("yz");
+  ASSERT_TRUE(s.wait_row_is(0, "xyzalpha")) << s.dump();
+  ASSERT_TRUE(save_and_leave(s));
+  EXPECT_EQ(file_bytes(s.dir() + "/text"), "xyzalpha\n");
+  EXPECT_EQ(file_bytes(s.dir() + "/.local/state"), "a file where the directory would be\n");
+}
+
 // Sets a variable through M-X set, as a user does while editing.
 ::testing::AssertionResult set_variable(Session& s, const std::string& name, const std::string& value) {
   auto result = run_named(s, "set");
