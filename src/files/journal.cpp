@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "display/message.h"
 #include "display/terminal.h"
@@ -396,6 +397,19 @@ bool text_is_files(const Buffer* b) {
   return same_file_state(b->disk, file_stamp(b->file_name));
 }
 
+// True when bytes, cut into lines as the reader cuts them, are b's whole
+// text.
+bool same_lines(const Buffer* b, std::string_view bytes) {
+  std::vector<std::string_view> lines = jf::split_file_bytes(bytes).lines;
+  std::size_t at = 0;
+  bool same = true;
+  for_each_whole_line(b, [&](std::string_view text) {
+    same = same && at < lines.size() && lines[at] == text;
+    ++at;
+  });
+  return same && at == lines.size();
+}
+
 // Writes the magic, the header and what the text is before the first
 // change. False with the journal failed when it cannot.
 bool write_beginning(Journal* j, const Buffer* b) {
@@ -403,8 +417,11 @@ bool write_beginning(Journal* j, const Buffer* b) {
   std::string start(jf::MAGIC);
   std::string small;
   bool from_file = text_is_files(b);
-  if (from_file && b->disk.size <= COPY_AT_ONCE && !read_small_file(b->file_name, b->disk, small))
-    from_file = false;  // changed since it was looked at: the text is written instead
+  // Changed since it was looked at, or not what the text is after all: the
+  // text is written instead.
+  if (from_file && b->disk.size <= COPY_AT_ONCE &&
+      (!read_small_file(b->file_name, b->disk, small) || !same_lines(b, small)))
+    from_file = false;
   bool copy_now = from_file && b->disk.size <= COPY_AT_ONCE;
   if (from_file) h.flags |= jf::FROM_FILE;
   if (copy_now) {
@@ -512,6 +529,22 @@ Buffer* buffer_of(const Journal* j) {
   return nullptr;
 }
 
+// True when reading b's file back gives b's text line for line, so that
+// what a save wrote is the text a journal may begin from. It is not when the
+// save wrote only the narrowed part, ended its lines with a $lterm the
+// reader does not cut at, or a line holds a byte the reader cuts at (CR or
+// LF), or an empty last line went out without a line end.
+bool saved_text_reads_back(const Buffer* b) {
+  if ((b->buffer_flags & BF_NARROWED) || b->narrow_top || b->narrow_bottom) return false;
+  if (!lterm.empty() && lterm != "\n" && lterm != "\r" && lterm != "\r\n") return false;
+  for (const Line* l = b->header->next(); l != b->header; l = l->next()) {
+    std::string_view t = l->view();
+    if (std::memchr(t.data(), '\r', t.size()) || std::memchr(t.data(), '\n', t.size())) return false;
+  }
+  const Line* last = b->header->prev();
+  return !(b->unended_last && last != b->header && last->length() == 0);
+}
+
 }  // namespace
 
 // ---- the interface ----------------------------------------------------------------------
@@ -598,7 +631,7 @@ void drop_journal(Buffer* b) {
 void journal_saved(Buffer* b) {
   if (b->buffer_flags & BF_CHANGED) return;
   drop_journal(b);
-  b->text_is_file = true;
+  b->text_is_file = saved_text_reads_back(b);
 }
 
 void journal_file_renamed(Buffer* b) {

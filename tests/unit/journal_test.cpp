@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "files/journal_format.h"
 #include "files/recovery.h"
 #include "macro/command_line.h"
+#include "script_keys.h"
 #include "temp_files.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -382,6 +384,77 @@ TEST_F(JournalTest, BufferWithoutFileStartsFromItsText) {
   EXPECT_EQ(c.steps[0].kind, jf::TEXT);
   EXPECT_EQ(replayed(image), (std::vector<std::string>{"made", "text without a file"}));
 }
+
+// ---- the text after a save ------------------------------------------------------------
+
+// Saves that leave a file which does not read back as the buffer's text:
+// the journal started after them must begin from the text, not from a copy
+// of the file. (A narrowed buffer stays changed when saved, and keeps its
+// journal.)
+struct SavedCase {
+  const char* name;
+  std::function<void()> before_save;
+  std::function<void()> after_save;  // the whole text is there again
+  bool stays_changed = false;
+};
+
+std::vector<SavedCase> saved_cases() {
+  auto go = [](int line, int offset) {
+    current_window->dot_line = EditorFixture::nth_line(current_buffer, line);
+    current_window->dot_offset = offset;
+  };
+  return {
+      {"OnlyTheNarrowedPart",
+       [=] {
+         go(1, 0);
+         set_mark(FALSE, 0);
+         go(3, 0);
+         narrow_to_region(FALSE, 1);
+       },
+       [] { widen_from_region(FALSE, 1); }, true},
+      {"CarriageReturnInALine", [=] { go(2, 1); insert_chars(1, '\r'); }, [] {}},
+      {"LineFeedInALine", [=] { go(2, 1); insert_chars(1, '\n'); }, [] {}},
+      {"LineEndTheReaderDoesNotCutAt", [] { lterm = "<end>"; }, [] { lterm.clear(); }},
+  };
+}
+
+class JournalAfterSave : public JournalTest,
+                         public ::testing::WithParamInterface<std::tuple<std::size_t, bool>> {};
+
+TEST_P(JournalAfterSave, BeginsFromTheText) {
+  const SavedCase c = saved_cases()[std::get<0>(GetParam())];
+  const bool big = std::get<1>(GetParam());  // over the size copied at once
+  const std::string saved_lterm = lterm;
+  std::string content;
+  for (int i = 0; big ? content.size() <= COPY_AT_ONCE : i < 6; ++i)
+    content += "line " + std::to_string(i) + " of the saved file\n";
+  read_into_main(make_file("saved.txt", content));
+  put_dot(0, 0);
+  insert_text("changed ");
+  c.before_save();
+  {
+    // A narrowed buffer is written all the same when asked.
+    ScriptedKeys yes(main_buffer->buffer_flags & BF_NARROWED ? std::initializer_list<int>{'y'}
+                                                             : std::initializer_list<int>{});
+    EXPECT_EQ(save_file(FALSE, 1), TRUE);
+  }
+  c.after_save();
+  lterm = saved_lterm;
+  ASSERT_EQ(static_cast<bool>(main_buffer->buffer_flags & BF_CHANGED), c.stays_changed);
+  EXPECT_EQ(journal_path(main_buffer).empty(), !c.stays_changed);
+  put_dot(4, 0);
+  insert_text("after the save ");
+  journal_idle();  // a big file's copy would be made now
+  EXPECT_EQ(replayed(journal_image(main_buffer)), text_lines(main_buffer));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, JournalAfterSave,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, saved_cases().size()),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(saved_cases()[std::get<0>(info.param)].name) +
+                                  (std::get<1>(info.param) ? "_BigFile" : "_SmallFile");
+                         });
 
 // ---- cut and damaged journals ---------------------------------------------------------
 
