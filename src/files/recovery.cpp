@@ -273,7 +273,9 @@ int replay_add_line(const jf::Step& s) {
 
 int replay_erase(const jf::Step& s) {
   if (!go_to(s.line, s.offset) || current_window->dot_line == current_buffer->header) return FALSE;
-  if (s.offset + s.count > current_window->dot_line->length()) return FALSE;
+  // A difference, not a sum: both come from the journal, and their sum
+  // could overflow (go_to kept the offset within the line).
+  if (s.count > current_window->dot_line->length() - s.offset) return FALSE;
   return delete_chars(static_cast<int32_t>(s.count), false);
 }
 
