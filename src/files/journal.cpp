@@ -599,9 +599,12 @@ void journal_change(Buffer* b, const TextChange& c) {
       jf::put_number(p, static_cast<uint64_t>(c.offset));
       break;
     case TextChangeKind::ERASE:
+      // The bytes that go, as undo keeps them: recovery checks that the
+      // text it replays onto has them there.
       kind = jf::ERASE;
       jf::put_number(p, static_cast<uint64_t>(c.offset));
       jf::put_number(p, static_cast<uint64_t>(c.count));
+      jf::put_text(p, c.line->view().substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.count)));
       break;
     case TextChangeKind::JOIN:
       kind = jf::JOIN;

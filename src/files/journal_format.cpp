@@ -207,6 +207,7 @@ bool read_change(const Record& r, Step& step) {
       break;
     case ERASE:
       ok = f.number(step.line) && f.number(step.offset) && f.number(step.count);
+      if (ok && !f.at_end()) ok = f.text(step.bytes) && step.bytes.size() == static_cast<uint64_t>(step.count);
       break;
     case JOIN:
       ok = f.number(step.line);

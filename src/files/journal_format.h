@@ -27,7 +27,8 @@
 //   I  line, offset, bytes   bytes go in (no line end among them)
 //   A  line, bytes           a new line holding bytes goes in before line
 //   S  line, offset          a line end goes in
-//   D  line, offset, count   count bytes of the line go
+//   D  line, offset, count, bytes   count bytes of the line go: these bytes
+//                            (without them, only their count is known)
 //   J  line                  the line's line end goes (an empty last line goes)
 //   R  line, offset, bytes   the bytes there are overwritten
 //   L  line, count           count lines (in X records) go in before line

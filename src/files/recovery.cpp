@@ -275,7 +275,13 @@ int replay_erase(const jf::Step& s) {
   if (!go_to(s.line, s.offset) || current_window->dot_line == current_buffer->header) return FALSE;
   // A difference, not a sum: both come from the journal, and their sum
   // could overflow (go_to kept the offset within the line).
-  if (s.count > current_window->dot_line->length() - s.offset) return FALSE;
+  const Line* line = current_window->dot_line;
+  if (s.count > line->length() - s.offset) return FALSE;
+  // The bytes that went must be the ones there: else the text is not the
+  // one the journal was kept of.
+  if (s.bytes.size() == static_cast<uint64_t>(s.count) &&
+      line->view().substr(static_cast<std::size_t>(s.offset), s.bytes.size()) != s.bytes)
+    return FALSE;
   return delete_chars(static_cast<int32_t>(s.count), false);
 }
 

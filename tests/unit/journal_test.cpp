@@ -253,6 +253,36 @@ TEST_P(JournalEdit, ReplayingTheJournalGivesTheText) {
 INSTANTIATE_TEST_SUITE_P(Changes, JournalEdit, ::testing::Range<std::size_t>(0, edit_cases().size()),
                          [](const auto& info) { return std::string(edit_cases()[info.param].name); });
 
+// A deletion keeps the bytes that went; replayed onto a text that does not
+// have them there (not the text the journal was kept of), the replay stops
+// before it instead of deleting other bytes.
+TEST_F(JournalTest, DeletionOfOtherBytesStopsTheReplay) {
+  read_into_main(make_file("a file.txt", "alpha beta\ngamma\n"));
+  put_dot(0, 6);
+  insert_text("new ");
+  put_dot(1, 1);
+  delete_chars(3, false);  // "amm"
+  jf::Contents c = jf::read_journal(journal_image(main_buffer));
+  ASSERT_EQ(c.steps.size(), 2u);
+  EXPECT_EQ(c.steps[1].kind, jf::ERASE);
+  EXPECT_EQ(c.steps[1].bytes, "amm");
+
+  Buffer* other = find_buffer("other text", true, 0);
+  switch_to_buffer(other);
+  const std::vector<std::string_view> same_shape = {"alpha beta", "gXXXa"};
+  set_whole_text(other, same_shape);
+  EXPECT_EQ(replay_steps(c.steps, 0), 1u);
+  EXPECT_EQ(text_lines(other), (std::vector<std::string>{"alpha new beta", "gXXXa"}));
+  // Onto the text it was kept of, every step fits.
+  const std::vector<std::string_view> original = {"alpha beta", "gamma"};
+  set_whole_text(other, original);
+  EXPECT_EQ(replay_steps(c.steps, 0), 2u);
+  EXPECT_EQ(text_lines(other), text_lines(main_buffer));
+  switch_to_buffer(main_buffer);
+  other->buffer_flags &= ~BF_CHANGED;
+  kill_buffer(other);
+}
+
 TEST_F(JournalTest, InsertedFileIsKeptAsLines) {
   std::string inserted = make_file("inserted.txt", "in 1\nin \0 2\nin 3\n");
   read_into_main(make_file("a file.txt", "one\ntwo\n"));
