@@ -501,8 +501,12 @@ void recover(const LeftJournal& j, OpenJournal& open, Buffer* file_buffer) {
   jf::Contents c = jf::read_journal(open.image());
   if (!c.readable) return;
   if ((c.header.flags & jf::HAS_FILE) && !file_buffer) {
-    if (find_file_buffer(c.header.file_name, true) == ABORT) return;
-    file_buffer = current_buffer;
+    // The hooks reading runs may make another buffer current: the file's
+    // buffer is the one found or made for it.
+    Buffer* found = nullptr;
+    if (find_file_buffer(c.header.file_name, true, &found) == ABORT || !found) return;
+    file_buffer = found;
+    if (current_window->shown_buffer != file_buffer) switch_to_buffer(file_buffer);
   }
   Outcome out;
   std::string why;
