@@ -401,6 +401,8 @@ TEST_P(SaveSafety, ChangedOnDiskAsksBeforeOverwriting) {
   s.type("y");
   ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
   EXPECT_EQ(contents_of(document(s)), "mine old text\n");
+  // Saved (the mode line says so), before the next change is typed.
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(document_mode_line(s, false), s.cols()))) << s.dump();
 
   // Its own save is no change: no question the next time.
   ASSERT_TRUE(type_and_save(s, "more ", "[Wrote 1 line]"));
