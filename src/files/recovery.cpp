@@ -607,6 +607,7 @@ void offer_pending_recovery() {
 void recover_journals() {
   std::vector<LeftJournal> found = left_journals({}, true);
   if (found.empty()) {
+    update_display(true);  // at start-up the first drawing would wipe it
     message("[No journals to recover]");
     return;
   }

@@ -588,6 +588,27 @@ TEST_P(JournalEnds, BufferWithoutFileIsFoundAgain) {
   EXPECT_TRUE(leave_discarding(second, &first));
 }
 
+// With nothing left over, -L and -R say so, and list-journals shows an
+// empty list; the terminal is as it was after each.
+TEST_P(JournalEnds, NothingToRecover) {
+  Options list = on_term(GetParam());
+  list.args = {"-L"};
+  Session listing(list);
+  ASSERT_TRUE(listing.wait_exit()) << listing.dump();
+  EXPECT_EQ(listing.exit_status(), 0);
+  EXPECT_TRUE(listing.wait_screen("No journals to recover")) << listing.dump();
+  EXPECT_EQ(listing.modes_after(), listing.modes_before());
+
+  Options o = on_term(GetParam());
+  o.args = {"-R"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  EXPECT_TRUE(s.wait_message("[No journals to recover]")) << s.dump();
+  ASSERT_TRUE(run_named(s, "list-journals"));
+  ASSERT_TRUE(s.wait_screen("Time                Changes State Buffer          File")) << s.dump();
+  EXPECT_TRUE(leave_discarding(s));
+}
+
 // list-journals shows the journals left over.
 TEST_P(JournalEnds, ListJournals) {
   Session first(with_file(GetParam(), "alpha\n"));
