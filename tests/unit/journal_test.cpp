@@ -262,7 +262,8 @@ TEST_F(JournalTest, DeletionOfOtherBytesStopsTheReplay) {
   insert_text("new ");
   put_dot(1, 1);
   delete_chars(3, false);  // "amm"
-  jf::Contents c = jf::read_journal(journal_image(main_buffer));
+  const std::string image = journal_image(main_buffer);  // the steps are views into it
+  jf::Contents c = jf::read_journal(image);
   ASSERT_EQ(c.steps.size(), 2u);
   EXPECT_EQ(c.steps[1].kind, jf::ERASE);
   EXPECT_EQ(c.steps[1].bytes, "amm");
