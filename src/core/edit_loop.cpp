@@ -199,9 +199,11 @@ int insert_pasted_text() {
 int execute_key(int key, int f, int n) {
   if (key == PASTE_KEY) return insert_pasted_text();
   if (KeyBinding* binding = find_binding(key)) {
-    // A command key ends the word being typed without expanding it: only a
-    // typed character completes an abbreviation.
-    forget_typed_word();
+    // A command key ends the word being typed: a word typed as an
+    // abbreviation expands before the command runs (Return after the last
+    // word of a line, say), then the word is empty, so that a word finished
+    // after the cursor moved never expands.
+    expand_typed_word();
     if (binding->kind == BIND_COMMAND &&
         (binding->command == meta_prefix || binding->command == ctlx_prefix))
       return run_binding(*binding, f, n);
