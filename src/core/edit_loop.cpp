@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "commands/abbrev.h"
 #include "commands/edit.h"
@@ -288,9 +290,30 @@ int read_argument_and_key(int& f, int& n) {
 
 namespace {
 
+constexpr std::string_view PAUSE_TEXT = "--- Press any key to Continue ---";
+
+// Shows the pause after a macro error: the error report stays on the message
+// line and the pause text follows it there when the line has room for both;
+// when it has not, the report alone stays (the editor waits all the same).
+// $lastmesg keeps the report.
+void show_pause() {
+  const std::string report = message_present ? last_message : std::string();
+  if (report.empty()) {
+    message_forced(PAUSE_TEXT);
+    return;
+  }
+  std::string text = report;
+  text += ' ';
+  text += PAUSE_TEXT;
+  if (text.size() <= static_cast<std::size_t>(term.cols - 1)) {
+    message_forced(text);
+    last_message = report;
+  }
+}
+
 // Shows the pause after a macro error and waits for a key.
 void pause_after_error() {
-  message_forced("\n--- Press any key to Continue ---");
+  show_pause();
   read_raw_key();
   screen_garbage = TRUE;
   update_display(false);
