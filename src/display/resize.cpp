@@ -5,6 +5,7 @@
 
 #include "core/editor.h"
 #include "display/display.h"
+#include "display/message.h"
 #include "display/terminal.h"
 #include "text/window.h"
 
@@ -38,6 +39,9 @@ void apply_new_size() {
 }
 
 void apply_size_change_and_redraw() {
+  // A prompt may be waiting for its reply: it comes back with what was typed.
+  const MessageLineState kept = message_line_state();
   apply_new_size();
   update_display(true);
+  restore_message_line(kept);
 }

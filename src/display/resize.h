@@ -16,6 +16,8 @@ void on_window_size_signal(int signal_number);
 // current window fill the screen and clears the terminal. Sizes of zero or
 // below that minimum are ignored.
 void apply_new_size();
-// apply_new_size, then a forced update: the driver calls it when a terminal
-// read was interrupted by a size change, so the new size shows at once.
+// apply_new_size, then a forced update and the message line as it stood (a
+// prompt with the reply so far, the cursor after it): the driver calls it
+// when a terminal read was interrupted by a size change, so the new size
+// shows at once.
 void apply_size_change_and_redraw();
