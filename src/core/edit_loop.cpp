@@ -355,6 +355,7 @@ void prepare_for_key() {
   if (exit_requested) return;
   run_command_hook();
   refresh_mode_line_clock();
+  if (continued_pending) note_continue();
   if (winch_pending) apply_new_size();
   sync_mouse_reporting();
   update_display(false);
