@@ -230,6 +230,50 @@ TEST_P(MacroLanguage, TheDebuggerStepsThroughAProcedure) {
   EXPECT_TRUE(s.wait_row_is(0, "oneioneitwothree")) << s.dump();
 }
 
+// The debugger never shows a cipher key: a line that sets one (the command
+// by name, after a count or !force, in a line that execute-command-line
+// runs, or a command only evaluation would tell) stands without its
+// arguments; other lines stand whole.
+TEST_P(MacroLanguage, TheDebuggerHidesTheCipherKey) {
+  struct Step {
+    std::string line;   // in the procedure
+    std::string shown;  // by the debugger
+  };
+  const std::vector<Step> steps = {
+      {"insert-string \"sesame is shown\"", "insert-string \"sesame is shown\""},
+      {"set-encryption-key \"open sesame\"", "set-encryption-key ***"},
+      {"1 set-encryption-key sesame2", "1 set-encryption-key ***"},
+      {"!force set-encryption-key sesame3", "!force set-encryption-key ***"},
+      {"execute-command-line \"set-encryption-key sesame4\"", "execute-command-line ***"},
+      {"1 &cat set-encryption- key sesame5", "1 &cat ***"},
+      {"set-encryption-key ~\"sesame6~\"", "set-encryption-key ***"},
+  };
+  std::string procedure = "store-procedure keyed\n";
+  for (const Step& step : steps) procedure += "  " + step.line + "\n";
+  procedure += "!endm\nmacro-to-key keyed M-t\n";
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc", procedure);
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(run_named(s, "set"));
+  ASSERT_TRUE(s.wait_message("Variable to set: ")) << s.dump();
+  s.type("$debug\r");
+  ASSERT_TRUE(s.wait_message("Value: ")) << s.dump();
+  s.type("TRUE\r");
+  ASSERT_TRUE(s.wait_message("((($debug <- TRUE)))")) << s.dump();
+  s.type(" ");
+  s.keys("M-t");
+  for (const Step& step : steps) {
+    ASSERT_TRUE(s.wait_message("<<<[keyed]:" + step.shown + ">>>")) << step.line << "\n" << s.dump();
+    if (step.shown != step.line) {
+      EXPECT_EQ(s.message().find("sesame"), std::string::npos) << s.dump();
+    }
+    s.type(" ");
+  }
+  ASSERT_TRUE(s.wait_row_is(0, "sesame is shown")) << s.dump();
+  EXPECT_TRUE(s.running());
+}
+
 // A macro that never ends stops at the abort key, and the editor goes on.
 TEST_P(MacroLanguage, TheAbortKeyStopsARunawayMacro) {
   Options o = on_term(GetParam());

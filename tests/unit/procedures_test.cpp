@@ -509,6 +509,49 @@ TEST_F(CommandFileTest, RestrictedModeRunsNoStartUpFileOfTheCurrentDirectory) {
   EXPECT_EQ(var("%ran"), "home");
 }
 
+// In restricted mode execute-file runs a file only by a bare name found
+// where a start-up file could come from: the home directory, or along PATH
+// when others cannot write it. A path (absolute, relative, up and out) and
+// the current directory are refused, whether the file is there or not.
+TEST_F(CommandFileTest, RestrictedModeExecutesOnlyFilesAlongTheSearch) {
+  file("home", "in home.cmd", "insert-string h\n");
+  file("bin", "tool.cmd", "insert-string t\n");
+  file("bin", "shared tool.cmd", "insert-string s\n", 0666);
+  file("work", "here.cmd", "insert-string w\n");
+  struct Case {
+    std::string name;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"\"in home\"", true},
+      {"tool", true},
+      {"tool.cmd", true},
+      {"\"shared tool\"", false},
+      {"here", false},
+      {"\"" + (root_ / "home" / "in home.cmd").string() + "\"", false},
+      {"\"../home/in home.cmd\"", false},
+      {"./here.cmd", false},
+      {"/no/such/dir/x.cmd", false},
+  };
+  restricted_mode = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> before = text();
+    last_message.clear();
+    EXPECT_EQ(line("execute-file " + c.name), c.runs ? TRUE : FALSE) << last_message;
+    if (c.runs) {
+      EXPECT_NE(text(), before);
+    } else {
+      EXPECT_EQ(text(), before);
+      EXPECT_EQ(last_message, "[That command is RESTRICTED]");
+    }
+  }
+  // Without restricted mode a path runs as it stands.
+  restricted_mode = 0;
+  EXPECT_EQ(line("execute-file \"../home/in home.cmd\""), TRUE) << last_message;
+  EXPECT_EQ(line("execute-file here"), TRUE) << last_message;
+}
+
 TEST_F(CommandFileTest, FileNamesInMessagesCannotBeFormats) {
   std::string path = file("work", "x%s%n.cmd", "set $version 1\n");
   EXPECT_EQ(line("execute-file \"x%s%n.cmd\""), FALSE);
