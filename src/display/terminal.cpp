@@ -234,7 +234,9 @@ void install_stop_handlers() {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns and redraws
+  // Other calls go on where they were; the wait for a key (ppoll) returns
+  // all the same, and the redraw follows.
+  action.sa_flags = SA_RESTART;
   action.sa_handler = on_stop_signal;
   sigaction(SIGTSTP, &action, nullptr);
   action.sa_handler = on_continue_signal;
