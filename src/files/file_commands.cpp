@@ -334,8 +334,8 @@ int read_in(std::string_view file_name_view, bool lock) {
     const LineEnds ends = file_line_ends();
     file_close();
     if (r.status == FILE_EOF) {
-      b->crlf = ends.crlf > 0 && ends.lf == 0 && ends.cr == 0;
-      b->cr_only = ends.cr > 0 && ends.lf == 0 && ends.crlf == 0;
+      b->crlf = ends.kind == LINES_CRLF;
+      b->cr_only = ends.kind == LINES_CR;
       b->unended_last = ends.last_unterminated;
     } else {
       b->buffer_flags |= BF_TRUNCATED;

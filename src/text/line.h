@@ -189,6 +189,14 @@ class LineRun {
   // Hands the lines over as a run (see splice_out), or nullptr when there
   // are none; the run is empty afterwards.
   Line* take();
+  // For a file whose line ends turn out to be of another kind than its
+  // first one said: the bytes `end` go after the text of every line made so
+  // far (not after the line being made), and with join those lines and the
+  // line being made become one line being made. The text is copied once
+  // more, each old line given back as soon as it is copied. false (with
+  // "%Out of memory") when memory runs short: the run then holds the lines
+  // copied so far.
+  bool redo_line_ends(std::string_view end, bool join);
 
  private:
   void push(Line* line);

@@ -311,13 +311,28 @@ TEST_F(FileCommandsTest, DosFileKeepsItsLineEndsAfterEditing) {
   EXPECT_EQ(contents(file), "a\r\nb\r\nc\r\n");
 }
 
-TEST_F(FileCommandsTest, MixedLineEndsAreWrittenAsLineFeeds) {
-  std::string file = make_file("mixed", "a\r\nb\nc\r");
+TEST_F(FileCommandsTest, MixedLineEndsAreWrittenBackAsTheyWere) {
+  // A file of LF and CR LF and lone CR ends: its lines end at LF, and each
+  // CR is a byte of its line, written back where it was.
+  const std::string bytes = "a\r\nb\nc\rd\r\n\re";
+  std::string file = make_file("mixed", bytes);
   ASSERT_EQ(read_in(file, true), TRUE);
+  EXPECT_EQ(lines_of(main_buffer), (std::vector<std::string>{"a\r", "b", "c\rd\r", "\re"}));
   EXPECT_FALSE(main_buffer->crlf);
   EXPECT_FALSE(main_buffer->cr_only);
+  EXPECT_EQ(write_out(path("copy"), "w"), TRUE);
+  EXPECT_EQ(contents(path("copy")), bytes);
   EXPECT_EQ(write_out(file, "w"), TRUE);
-  EXPECT_EQ(contents(file), "a\nb\nc\n");
+  EXPECT_EQ(contents(file), bytes);
+  // An edited line and a new line end at LF, as every line of the file does.
+  current_window->dot_line = main_buffer->header->next()->next();
+  current_window->dot_offset = 1;
+  ASSERT_EQ(insert_text("x"), TRUE);
+  current_window->dot_line = main_buffer->header;
+  current_window->dot_offset = 0;
+  ASSERT_EQ(insert_text("new"), TRUE);
+  EXPECT_EQ(write_out(file, "w"), TRUE);
+  EXPECT_EQ(contents(file), "a\r\nbx\nc\rd\r\n\re\nnew");
 }
 
 // ---- finding ------------------------------------------------------------------
