@@ -446,6 +446,14 @@ int insert_text(std::string_view text, int64_t& done) {
   return status;
 }
 
+int insert_line_bytes(std::string_view text) {
+  // At the end of the buffer the text makes a new last line, whose line end
+  // undo deletes too.
+  int count = static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX - 1)) +
+              (current_window->dot_line == current_buffer->header ? 1 : 0);
+  return insert_piece(text, [count] { record_undo(UNDO_ISTR, count, 0); });
+}
+
 bool overwrite_keeps_tab() {
   const Line* line = current_window->dot_line;
   int32_t offset = current_window->dot_offset;

@@ -240,6 +240,10 @@ int insert_text(std::string_view text);
 // them when it returns TRUE). Text between carriage returns goes in a piece
 // at a time, so inserting a long text is linear in its length.
 int insert_text(std::string_view text, int64_t& done);
+// Inserts text at dot as bytes of the dot line: a carriage return in it is
+// a byte like any other, not a line break (undo puts back so exactly what a
+// deletion took out of one line). One ISTR undo entry covers it.
+int insert_line_bytes(std::string_view text);
 // Typing over a tab inserts in front of it until the cursor reaches the
 // display column just before the next tab stop: true while the character at
 // dot is such a tab.

@@ -170,14 +170,14 @@ int replay(const UndoEntry* e) {
     case UNDO_ISTR:
       if (!characters_follow(e->count)) return FALSE;
       return delete_chars(e->count, false);
-    case UNDO_DSTR:
-      return insert_text(std::string_view(e->text(), static_cast<std::size_t>(e->count)));
-    case UNDO_REPC: {
+    case UNDO_DSTR:  // bytes of one line: a carriage return among them is a byte
+      return insert_line_bytes(std::string_view(e->text(), static_cast<std::size_t>(e->count)));
+    case UNDO_REPC: {  // a byte of a line, never a line end
       const Window* w = current_window;
       if (w->dot_offset >= w->dot_line->length()) return FALSE;
       int status = delete_chars(1, false);
       if (status != TRUE) return status;
-      return insert_deleted_character(e->count, e->data);
+      return insert_chars(e->count, e->data);
     }
     case UNDO_DELC:
       return insert_deleted_character(e->count, e->data);
