@@ -78,6 +78,10 @@ void add_file_buffer(StartupState& state, std::string_view file_name) {
     state.notice = "%File name too long: " + std::string(file_name.substr(0, 40));
     return;
   }
+  if (names_directory(file_name)) {  // as find-file: no buffer for a directory
+    state.notice = directory_message(file_name);
+    return;
+  }
   // A file named twice (same.txt ./same.txt, or through a link) is one
   // buffer, as find-file would make it.
   Buffer*& b = state.named[file_identity(file_name)];

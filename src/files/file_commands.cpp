@@ -101,6 +101,13 @@ void show_not_regular(std::string_view name) {
   message("%s%s", fit_to_message_line(name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
 }
 
+// Shows why file_name is refused when it names a directory.
+bool refuse_directory(std::string_view file_name) {
+  if (!names_directory(file_name)) return false;
+  message("%s", directory_message(file_name).c_str());
+  return true;
+}
+
 void show_cannot_read(const std::string& file_name) {
   if (file_open_errno() == OPEN_NOT_REGULAR)
     show_not_regular(file_name);
@@ -157,6 +164,17 @@ int new_buffer_name(std::string_view file_name, std::string& name) {
 }
 
 }  // namespace
+
+bool names_directory(std::string_view file_name) {
+  if (!file_name.empty() && file_name.back() == '/') return true;
+  struct stat st{};
+  return ::stat(std::string(file_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string directory_message(std::string_view file_name) {
+  constexpr std::string_view TEXT = " is a directory";
+  return fit_to_message_line(file_name, message_width(TEXT)) + std::string(TEXT);
+}
 
 FileIdentity file_identity(std::string_view file_name) {
   const std::string name(file_name);
@@ -296,7 +314,7 @@ void mark_written(Buffer* b) {
 // change.
 
 int read_in(std::string_view file_name_view, bool lock) {
-  if (name_too_long(file_name_view)) return FALSE;
+  if (name_too_long(file_name_view) || refuse_directory(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   int locked = lock && lockable(file_name) ? lock_file(file_name) : TRUE;
   Buffer* b = current_buffer;
@@ -356,7 +374,7 @@ int read_in(std::string_view file_name_view, bool lock) {
 }
 
 int find_file_buffer(std::string_view file_name_view, bool lock) {
-  if (name_too_long(file_name_view)) return FALSE;
+  if (name_too_long(file_name_view) || refuse_directory(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   if (Buffer* old = find_visiting_buffer(file_name)) {
     switch_to_buffer(old);
@@ -382,7 +400,7 @@ int find_file_buffer(std::string_view file_name_view, bool lock) {
 }
 
 int insert_file_text(std::string_view file_name_view) {
-  if (name_too_long(file_name_view)) return FALSE;
+  if (name_too_long(file_name_view) || refuse_directory(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   Buffer* b = current_buffer;
   Window* w = current_window;
@@ -454,6 +472,7 @@ int write_buffer(std::string_view file_name_view, WriteMode mode) {
     show_not_regular(file_name);
     return FALSE;
   }
+  if (refuse_directory(file_name)) return FALSE;
   if (int status = reset_crypt_key(); status != TRUE) return status;
   std::string line_end = line_end_for(b->crlf, b->cr_only);
   // The last line goes out without a line end when the file had none there

@@ -205,6 +205,58 @@ TEST_F(FileCommandsTest, FileCommandsRefuseAnAnswerTooLongTypedAtThePrompt) {
   }
 }
 
+// A directory, however it is named, is refused by every file command before
+// anything changes: no buffer (one named after "/" would have an empty
+// name), no read of it, no buffer emptied or marked changed, nothing
+// written.
+TEST_F(FileCommandsTest, DirectoriesAreRefusedBeforeAnythingChanges) {
+  const fs::path nested = dir_ / "a nested dir" / "Ölfeld Projekte";
+  fs::create_directories(nested);
+  ASSERT_EQ(symlink(nested.c_str(), path("link to dir").c_str()), 0);
+  const std::vector<std::string> names = {
+      nested.string(), nested.string() + "/", nested.string() + "/.", path("a nested dir/.."),
+      path("link to dir"), "/", "//", path("not there yet/"),
+  };
+  auto buffer_count = [] {
+    int n = 0;
+    for (Buffer* b = buffer_list; b; b = b->chain) ++n;
+    return n;
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    clear_text();
+    load({"kept text"});
+    main_buffer->buffer_flags &= ~BF_CHANGED;
+    main_buffer->file_name = "kept";
+    const int buffers = buffer_count();
+    const std::string refusal = directory_message(name);
+    EXPECT_TRUE(refusal.ends_with(" is a directory")) << refusal;
+    EXPECT_TRUE(names_directory(name));
+
+    EXPECT_EQ(find_file_buffer(name, true), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(current_buffer, main_buffer);
+    EXPECT_EQ(buffer_count(), buffers);
+
+    EXPECT_EQ(read_in(name, true), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(insert_file_text(name), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(write_out(name, "w"), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(write_out(name, "a"), FALSE);
+    EXPECT_EQ(last_message, refusal);
+
+    EXPECT_EQ(text(), std::vector<std::string>{"kept text"});
+    EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
+    EXPECT_EQ(main_buffer->file_name, "kept");
+  }
+  EXPECT_FALSE(fs::exists(path("not there yet")));
+  // A file, and a name not yet taken, are not directories.
+  EXPECT_FALSE(names_directory(make_file("plain file", "x\n")));
+  EXPECT_FALSE(names_directory(path("new file")));
+}
+
 // The buffer-name question of find-file refuses a name too long.
 TEST_F(FileCommandsTest, BufferNameAnswerTooLongIsRefused) {
   ASSERT_NE(find_buffer("notes", true, 0), nullptr);
