@@ -1,6 +1,7 @@
 // Start-up: the first buffer, window and screen, and the command line.
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,7 @@ struct StartupState {
   bool search_set = false;
   int goto_line = 1;
   int goto_char = 1;
+  bool goto_too_large = false;  // a goto number beyond 32 bits: never wrapped
   Buffer* first = nullptr;
   // A refusal while the arguments are read: shown once the display is up,
   // which would otherwise clear it before anyone could read it.
@@ -134,6 +136,14 @@ bool set_variable_option(std::string_view name, std::string_view value) {
   return true;
 }
 
+// A goto line or character from the command line.
+void set_goto_number(StartupState& state, int& number, std::string_view text) {
+  state.goto_set = true;
+  std::optional<int32_t> exact = string_to_int_exact(text);
+  if (!exact) state.goto_too_large = true;
+  number = exact.value_or(0);
+}
+
 // One option: the text after the "-". value: the argument after it, the
 // value of -i, or null when none follows. TRUE when the option used it.
 bool handle_option(StartupState& state, std::string_view option, const char* value) {
@@ -143,12 +153,10 @@ bool handle_option(StartupState& state, std::string_view option, const char* val
     case 'C': state.view = false; break;
     case 'V': state.view = true; break;
     case 'G':
-      state.goto_set = true;
-      state.goto_line = string_to_int(rest);
+      set_goto_number(state, state.goto_line, rest);
       break;
     case 'P':
-      state.goto_set = true;
-      state.goto_char = string_to_int(rest);
+      set_goto_number(state, state.goto_char, rest);
       break;
     case 'E': state.error_file = true; break;
     case 'I':
@@ -168,7 +176,7 @@ bool go_to_start_position(const StartupState& state) {
     return true;
   }
   if (!state.goto_set) return false;
-  int status = goto_line(TRUE, state.goto_line);
+  int status = state.goto_too_large ? FALSE : goto_line(TRUE, state.goto_line);
   if (status == TRUE) status = forward_character(TRUE, state.goto_char - 1);
   if (status != TRUE) {
     update_display(true);
@@ -218,8 +226,7 @@ void parse_command_line(int argc, char** argv) {
       if (run_startup_file(arg.substr(1)) == TRUE) state.startup_done = true;
     } else if (!arg.empty() && arg[0] == '+') {
       // A lone "+" names line 0, which the goto then refuses.
-      state.goto_set = true;
-      state.goto_line = string_to_int(arg.substr(1));
+      set_goto_number(state, state.goto_line, arg.substr(1));
     } else {
       add_file_buffer(state, arg);
     }
