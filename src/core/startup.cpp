@@ -53,6 +53,7 @@ struct StartupState {
   bool startup_done = false;
   bool encrypt = false;
   std::string key;  // the -k key as typed; wiped when start-up is done
+  bool key_refused = false;  // a -k key was too long
   bool goto_set = false;
   bool search_set = false;
   int goto_line = 1;
@@ -115,10 +116,12 @@ void take_key(StartupState& state, char* argument) {
   // A key too long is refused, never cut (the files would be enciphered with
   // another key than the one given): the buffers are left without a key, so
   // the key is asked for when their files are first read.
-  if (std::strlen(argument + 2) > CRYPT_KEY_MAX)
+  if (std::strlen(argument + 2) > CRYPT_KEY_MAX) {
     state.notice = "%Encryption key too long";
-  else
+    state.key_refused = true;
+  } else {
     state.key = argument + 2;
+  }
   for (char* p = argument + 2; *p; ++p) *p = '\0';
 }
 
@@ -239,7 +242,12 @@ void parse_command_line(int argc, char** argv) {
   // among them, or shown main in a window of its own.
   Buffer* main_buffer = find_buffer("main", false, 0);
   if (!is_listed(state.first)) state.first = nullptr;
-  if (state.first && (gflags & GF_READ_FIRST)) {
+  // The first file would ask for the key at once, over the refusal of the
+  // one given: it is left to be read (and its key asked for) when the user
+  // goes to it, and the first screen says why.
+  const bool waits_for_key = state.first && state.key_refused && (state.first->modes & MD_CRYPT) &&
+                             state.first->crypt_key.empty();
+  if (state.first && (gflags & GF_READ_FIRST) && !waits_for_key) {
     switch_to_buffer(state.first);
     state.first->modes |= global_modes;
     std::string shown = last_message;
@@ -249,7 +257,7 @@ void parse_command_line(int argc, char** argv) {
   } else if (main_buffer) {
     main_buffer->modes |= global_modes;
   }
-  if (go_to_start_position(state) || state.notice.empty()) return;
+  if ((!waits_for_key && go_to_start_position(state)) || state.notice.empty()) return;
   update_display(true);
   message_forced(state.notice);
 }
