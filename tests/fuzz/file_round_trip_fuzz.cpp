@@ -163,7 +163,7 @@ void expect_file(const std::string& name, const std::string& want, const std::st
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fence_writes(*argc, *argv);
+  fence_files(*argc, *argv);
   home_in_scratch();
   init_case_tables();
   remember_start_state();
