@@ -351,13 +351,15 @@ int read_in(std::string_view file_name_view, bool lock) {
     run.insert_before(b->header);
     const LineEnds ends = file_line_ends();
     file_close();
-    if (r.status == FILE_EOF) {
-      b->crlf = ends.kind == LINES_CRLF;
-      b->cr_only = ends.kind == LINES_CR;
+    // The lines were split by the line end the bytes read so far have: a
+    // truncated buffer keeps it too, so that what was read is written back
+    // as it was.
+    b->crlf = ends.kind == LINES_CRLF;
+    b->cr_only = ends.kind == LINES_CR;
+    if (r.status == FILE_EOF)
       b->unended_last = ends.last_unterminated;
-    } else {
+    else
       b->buffer_flags |= BF_TRUNCATED;
-    }
     if (r.status != FILE_ERROR && ::access(b->file_name.c_str(), W_OK) != 0) b->modes |= MD_VIEW;
     message("%s", count_message(r.status, "Read", r.lines).c_str());
     update_display(false);

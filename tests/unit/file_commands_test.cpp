@@ -387,6 +387,47 @@ TEST_F(FileCommandsTest, MixedLineEndsAreWrittenBackAsTheyWere) {
   EXPECT_EQ(contents(file), "a\r\nbx\nc\rd\r\n\re\nnew");
 }
 
+// Reads that deliver the first read_budget bytes of a file, then fail.
+std::size_t read_budget = 0;
+ssize_t read_then_fail(int fd, void* data, std::size_t size) {
+  if (read_budget == 0) {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t got = ::read(fd, data, std::min(size, read_budget));
+  if (got > 0) read_budget -= static_cast<std::size_t>(got);
+  return got;
+}
+
+// A read that fails part way keeps the line end of what it read: saving the
+// truncated buffer writes those bytes back as they were, with the line end
+// they had, not with LF.
+TEST_F(FileCommandsTest, TruncatedReadKeepsTheLineEndOfWhatWasRead) {
+  struct Case {
+    std::string bytes;
+    std::size_t readable;
+    std::vector<std::string> lines;
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {"a\r\nb\r\nc\r\nd\r\n", 7, {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+      {"a\rb\rc\rd\r", 5, {"a", "b", "c"}, "a\rb\rc\r"},
+      {"a\nb\r\nc\n", 6, {"a", "b\r", "c"}, "a\nb\r\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    std::string file = make_file("f", c.bytes);
+    read_budget = c.readable;
+    file_calls.read = read_then_fail;
+    EXPECT_EQ(read_in(file, true), FALSE);
+    file_calls = real_file_calls;
+    EXPECT_TRUE(main_buffer->buffer_flags & BF_TRUNCATED);
+    EXPECT_EQ(text(), c.lines);
+    EXPECT_EQ(write_out(path("copy"), "w"), TRUE);
+    EXPECT_EQ(contents(path("copy")), c.saved);
+  }
+}
+
 // ---- finding ------------------------------------------------------------------
 
 TEST_F(FileCommandsTest, FindFileRecognisesTheSameFileUnderAnotherSpelling) {
