@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "text/services.h"
@@ -243,6 +244,10 @@ int insert_text(std::string_view text);
 // them when it returns TRUE). Text between carriage returns goes in a piece
 // at a time, so inserting a long text is linear in its length.
 int insert_text(std::string_view text, int64_t& done);
+// The same, where the carriage returns at the offsets byte_returns (in
+// ascending order) are bytes of their line, not line breaks (a kill of a
+// line of a file of mixed line ends yanked back).
+int insert_text(std::string_view text, int64_t& done, std::span<const std::size_t> byte_returns);
 // Inserts text at dot as bytes of the dot line: a carriage return in it is
 // a byte like any other, not a line break (undo puts back so exactly what a
 // deletion took out of one line). One ISTR undo entry covers it.

@@ -126,6 +126,28 @@ TEST(MixedLineEnds, CarriageReturnsShowAndStayWhereTheyWere) {
   EXPECT_TRUE(s.wait_exit()) << s.dump();
 }
 
+// The carriage returns of a file of mixed line ends go through a kill and a
+// yank as the bytes they are: lines moved with ^K and ^Y are saved byte for
+// byte.
+TEST(MixedLineEnds, CarriageReturnsSurviveKillAndYank) {
+  Options o;
+  o.files = {{"Ablage/gemischte Zeilen.txt", "unix\ndos\r\nold\rmac\nend\n"}};
+  o.args = {"Ablage/gemischte Zeilen.txt"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_row_is(2, "old^Mmac")) << s.dump();
+  s.keys("^N^K^K^K^K");  // the second and third lines, line ends included
+  ASSERT_TRUE(s.wait_row_is(1, "end")) << s.dump();
+  s.keys("^P^Y");
+  ASSERT_TRUE(s.wait_row_is(1, "old^Mmac")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "dos^M")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(2, "unix")) << s.dump();
+  s.keys("^X^S");
+  ASSERT_TRUE(message_starts(s, "[Wrote 4 lines]")) << s.dump();
+  EXPECT_EQ(s.read_file("Ablage/gemischte Zeilen.txt"), "dos\r\nold\rmac\nunix\nend\n");
+  s.keys("^X^C");
+  EXPECT_TRUE(s.wait_exit()) << s.dump();
+}
+
 class Save : public EveryTerm {};
 
 // The count message and the changed flag: after the save the mode line no
