@@ -12,6 +12,7 @@
 //                          characters, so that refilling at another width
 //                          moves nearly every line break
 //   gen paraline FILE WORDS  the same words on one line
+//   gen word FILE BYTES    one line that is one word of BYTES letters "a"
 //
 // The words come from a fixed linear congruential generator, so the same
 // arguments always give the same bytes.
@@ -69,6 +70,14 @@ bool write_long_line(FILE* f, long bytes) {
   return std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
 
+// One line that is a single word of bytes letters.
+bool write_word(FILE* f, long bytes) {
+  if (bytes <= 0) return false;
+  std::string text(size_t(bytes), 'a');
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
 // One paragraph of count words; one_line puts them all on one line.
 bool write_paragraph(FILE* f, long count, bool one_line) {
   std::string text;
@@ -94,13 +103,13 @@ bool write_paragraph(FILE* f, long count, bool one_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* kinds[] = {"lines", "line", "para", "paraline"};
+  const char* kinds[] = {"lines", "line", "para", "paraline", "word"};
   int kind = -1;
-  for (int i = 0; argc == 4 && i < 4; ++i)
+  for (int i = 0; argc == 4 && i < 5; ++i)
     if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
   if (kind < 0) {
     std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
-                         "gen paraline FILE WORDS\n");
+                         "gen paraline FILE WORDS | gen word FILE BYTES\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -111,6 +120,7 @@ int main(int argc, char** argv) {
   }
   bool ok = kind == 0   ? write_lines(f, amount)
             : kind == 1 ? write_long_line(f, amount)
+            : kind == 4 ? write_word(f, amount)
                         : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
