@@ -320,28 +320,26 @@ uint64_t copy_checksum(const std::vector<std::string_view>& pieces) {
 
 FileLines split_file_bytes(std::string_view bytes) {
   FileLines f;
-  long lf = 0, cr = 0, crlf = 0;
+  // The line end the whole file has: CR LF when every LF has a CR before
+  // it, CR when there is no LF but a CR, else LF; any other CR is a byte of
+  // its line.
+  bool any_lf = false, every_lf_after_cr = true;
+  for (std::size_t at = bytes.find('\n'); at != std::string_view::npos; at = bytes.find('\n', at + 1)) {
+    any_lf = true;
+    every_lf_after_cr = every_lf_after_cr && at > 0 && bytes[at - 1] == '\r';
+  }
+  f.crlf = any_lf && every_lf_after_cr;
+  f.cr_only = !any_lf && bytes.find('\r') != std::string_view::npos;
+  const std::string_view end = f.crlf ? "\r\n" : f.cr_only ? "\r" : "\n";
   std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char b = bytes[i];
-    if (b != '\n' && b != '\r') continue;
-    f.lines.push_back(bytes.substr(start, i - start));
-    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-      ++crlf;
-      ++i;
-    } else if (b == '\r') {
-      ++cr;
-    } else {
-      ++lf;
-    }
-    start = i + 1;
+  for (std::size_t at = bytes.find(end); at != std::string_view::npos; at = bytes.find(end, start)) {
+    f.lines.push_back(bytes.substr(start, at - start));
+    start = at + end.size();
   }
   if (start < bytes.size()) {
     f.lines.push_back(bytes.substr(start));
     f.unended_last = true;
   }
-  f.crlf = crlf > 0 && lf == 0 && cr == 0;
-  f.cr_only = cr > 0 && lf == 0 && crlf == 0;
   return f;
 }
 

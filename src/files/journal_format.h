@@ -182,13 +182,14 @@ Contents read_journal(std::string_view image);
 // The checksum a file's copy must have: that of all its pieces in order.
 uint64_t copy_checksum(const std::vector<std::string_view>& pieces);
 
-// A file's bytes cut into lines as the file reader cuts them: a line ends
-// at LF, at CR or at a CR LF pair; a last line without a line end is a line
-// too.
+// A file's bytes cut into lines as the file reader cuts them, by the line
+// end the whole file has (CR LF when every LF has a CR before it, CR when
+// there is no LF but a CR, else LF; any other CR is a byte of its line); a
+// last line without a line end is a line too.
 struct FileLines {
   std::vector<std::string_view> lines;
-  bool crlf = false;          // every line end was CR LF
-  bool cr_only = false;       // every line end was a lone CR
+  bool crlf = false;          // the lines end at CR LF
+  bool cr_only = false;       // the lines end at CR
   bool unended_last = false;  // the last line had no line end
 };
 FileLines split_file_bytes(std::string_view bytes);

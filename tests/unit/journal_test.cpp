@@ -562,7 +562,8 @@ TEST(JournalFormat, ChecksumDoesNotDependOnHowTheBytesArrive) {
 TEST_F(JournalTest, FileCopyIsCutIntoLinesAsReadingCutsIt) {
   const std::vector<std::string> files = {
       "", "a", "a\n", "a\nb", "a\r\nb\r\n", "a\rb\r", "a\r\rb", "\n\n", "a\r\n\nb", std::string("a\0b\n", 4),
-      "mixed\r\nends\nhere\r"};
+      "mixed\r\nends\nhere\r", "a\rb\r\n", "a\r\r\n", "a\r\nb\r", "a\nb\r\n", "\r", "\r\n", "a\r\nb\n\r",
+      "\n\r\n"};
   for (const std::string& bytes : files) {
     std::string path = make_file("cut.txt", bytes);
     ASSERT_EQ(read_in(path, false), TRUE);
