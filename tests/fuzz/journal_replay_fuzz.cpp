@@ -171,7 +171,7 @@ int no_keys() { report_finding("replaying a journal asked for a key"); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fence_writes(*argc, *argv);
+  fence_files(*argc, *argv);
   home_in_scratch();
   init_case_tables();
   remember_start_state();
