@@ -189,12 +189,10 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 namespace {
 
 // Each goes from here when its command is built.
-constexpr std::array<std::string_view, 23> unbuilt = {
+constexpr std::array<std::string_view, 15> unbuilt = {
     "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
     "delete-previous-word", "display", "execute-command-line", "execute-file", "execute-procedure",
-    "fill-paragraph", "hunt-backward", "hunt-forward", "incremental-search", "kill-paragraph",
-    "next-word", "previous-word", "query-replace-string", "replace-string",
-    "reverse-incremental-search", "search-forward", "search-reverse", "set",
+    "fill-paragraph", "kill-paragraph", "next-word", "previous-word", "set",
 };
 
 }  // namespace

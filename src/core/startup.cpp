@@ -12,6 +12,8 @@
 #include "files/file_commands.h"
 #include "files/names.h"
 #include "macro/values.h"
+#include "search/search_commands.h"
+#include "search/search_state.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/screen.h"
@@ -44,6 +46,7 @@ struct StartupState {
   std::string key;  // the -k key as typed; wiped when start-up is done
   bool goto_set = false;
   bool search_set = false;
+  std::string search;  // the -s pattern
   int goto_line = 1;
   int goto_char = 1;
   Buffer* first = nullptr;
@@ -122,17 +125,32 @@ void handle_option(StartupState& state, std::string_view option, bool value_foll
       if (value_follows) message("%%No such variable as '%s'", bounded(rest, 16).c_str());
       break;
     case 'R': restricted_mode = TRUE; break;
-    case 'S': state.search_set = true; break;
+    case 'S':
+      state.search_set = true;
+      state.search = std::string(rest);
+      break;
     default: break;  // unknown options are ignored
   }
 }
 
-// Goes to the goto line and character; true when a failure was reported.
+// Goes to the goto line and character, or to the first match of the -s
+// pattern; true when a failure was reported.
 bool go_to_start_position(const StartupState& state) {
   if (state.goto_set && state.search_set) {
     update_display(true);
     message("[Can not search and goto at the same time!]");
     return true;
+  }
+  if (state.search_set) {
+    // The pattern is searched for from the start of the first buffer; one
+    // too long for $search is refused, not cut.
+    if (set_search_pattern(state.search) != TRUE || hunt_forward(FALSE, 0) != TRUE) {
+      std::string shown = last_message;
+      update_display(true);
+      message("%s", shown.c_str());
+      return true;
+    }
+    return false;
   }
   if (!state.goto_set) return false;
   int status = goto_line(TRUE, state.goto_line);

@@ -1,0 +1,256 @@
+// The scan driver and the skip scan of literal text.
+#include "search/scan.h"
+
+#include <new>
+#include <string>
+
+#include "core/edit_loop.h"
+#include "core/input.h"
+#include "core/keys.h"
+#include "display/message.h"
+#include "display/terminal.h"
+#include "search/search_state.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/status.h"
+#include "text/window.h"
+
+Position match_start;
+int64_t match_length = 0;
+
+// ---- the abort key during a long scan ------------------------------------------
+
+namespace {
+
+int steps_since_look = 0;
+bool abort_seen = false;
+
+// Whether the abort key is the next key the terminal has for the editor.
+// Looks only when a key is waiting, and only at that one key: any other key
+// goes back as the key reader's pushed-back key, which it then reads first.
+// (The key reader keeps one such key; while one is held nothing is looked
+// at.)
+bool abort_key_waiting() {
+  if (typeahead() <= 0) return false;
+  int key = term.get_char();
+  if (key == 0) {
+    // The escape form: the flag byte and the character follow at once.
+    int flags = term.get_char();
+    if (flags & (MOUS >> 8)) {
+      xpos = term.get_char();
+      ypos = term.get_char();
+    }
+    key = term.get_char() + flags * 256;
+  }
+  int c = key & 0xFF;
+  if (c < 32 || c == 127) key = (key ^ 0x40) | CTRL;
+  if (key == abort_key) return true;
+  push_back_key(key);
+  return false;
+}
+
+}  // namespace
+
+void start_scan_steps() {
+  steps_since_look = 0;
+  abort_seen = false;
+}
+
+bool scan_abort_requested(int steps) {
+  if (abort_seen) return true;
+  steps_since_look += steps;
+  if (steps_since_look < SCAN_POLL_STEPS) return false;
+  steps_since_look = 0;
+  if (!abort_key_waiting()) return false;
+  abort_seen = true;
+  abort_command(FALSE, 1);
+  return true;
+}
+
+// ---- the skip scan ---------------------------------------------------------------
+
+namespace {
+
+// A position with its line's text and length at hand: the skip scan moves by
+// whole table distances, mostly within one line, at the cost of an addition
+// and a comparison.
+struct Cursor {
+  const Line* header;
+  Line* line;
+  const unsigned char* text;
+  int32_t length;
+  int64_t offset;
+
+  explicit Cursor(const Position& p) : header(search_buffer()->header), offset(p.offset) { load(p.line); }
+  void load(Line* l) {
+    line = l;
+    text = reinterpret_cast<const unsigned char*>(l->text());
+    length = l->length();
+  }
+  Position position() const { return {line, static_cast<int32_t>(offset)}; }
+  // The character after the position (a line end at the end of a line).
+  int peek() const { return offset < length ? text[offset] : LINE_END; }
+  // Forward by j characters; false when that would pass the end of the last
+  // line (the position is then somewhere on the way).
+  bool forward(int64_t j) {
+    offset += j;
+    while (offset > length) {
+      Line* next = line->next();
+      if (next == header) return false;
+      offset -= int64_t{length} + 1;
+      load(next);
+    }
+    return true;
+  }
+  // Back by j characters; false when that would pass the start of the first
+  // line.
+  bool backward(int64_t j) {
+    offset -= j;
+    while (offset < 0) {
+      Line* before = line->prev();
+      if (before == header) return false;
+      load(before);
+      offset += int64_t{length} + 1;
+    }
+    return true;
+  }
+};
+
+// From q, forward: moves by j, then by the table's distance for the
+// character after q, until that distance is 0; q is then where the last
+// character of a candidate follows. false when the scan would pass the end
+// of the last line (or was aborted).
+bool skip_forward(Position& q, int64_t j, const SkipTable& t) {
+  Cursor c(q);
+  int steps = 0;
+  while (j != 0) {
+    if (!c.forward(j)) return false;
+    j = t.skip[static_cast<std::size_t>(c.peek())];
+    if (++steps == SCAN_POLL_STEPS) {
+      if (scan_abort_requested(steps)) return false;
+      steps = 0;
+    }
+  }
+  scan_abort_requested(steps);
+  q = c.position();
+  return true;
+}
+
+// From q, in reverse: back by j + 1, then by the table's distance for the
+// character after q, until that distance is 0; the character after q can
+// then begin a candidate (the reversed pattern's last character).
+bool skip_reverse(Position& q, int64_t j, const SkipTable& t) {
+  Cursor c(q);
+  if (!c.backward(j + 1)) return false;
+  int steps = 0;
+  for (;;) {
+    int64_t distance = t.skip[static_cast<std::size_t>(c.peek())];
+    if (distance == 0) break;
+    if (!c.backward(distance)) return false;
+    if (++steps == SCAN_POLL_STEPS) {
+      if (scan_abort_requested(steps)) return false;
+      steps = 0;
+    }
+  }
+  scan_abort_requested(steps);
+  q = c.position();
+  return true;
+}
+
+bool skip_scan(Position& q, int64_t j, const SkipTable& t, Direction d) {
+  return d == FORWARD ? skip_forward(q, j, t) : skip_reverse(q, j, t);
+}
+
+// From pos, the next candidate of the table's text that compares equal:
+// match_start at its scan-start end, pos beyond it. false when there is
+// none before the buffer's edge.
+bool find_literal(Position& pos, const SkipTable& t, Direction d) {
+  Position q = pos;
+  if (!skip_scan(q, t.last_index, t, d)) return false;
+  for (;;) {
+    // The candidate's end where the comparison starts.
+    Position start = q;
+    move_position(start, d == FORWARD ? -int64_t{t.last_index} : int64_t{t.last_index} + 1);
+    match_start = start;
+    Position beyond = start;
+    if (compare_literal(beyond, d, t.text)) {
+      match_length = static_cast<int64_t>(t.text.size());
+      pos = beyond;
+      return true;
+    }
+    q = start;
+    if (!skip_scan(q, t.restart_shift, t, d)) return false;
+  }
+}
+
+void set_mark(int mark, const Position& p) {
+  current_window->mark_line[static_cast<std::size_t>(mark)] = p.line;
+  current_window->mark_offset[static_cast<std::size_t>(mark)] = p.offset;
+}
+
+bool is_compiled_list(const ElementList& list) { return &list == &forward_compiled || &list == &reverse_compiled; }
+
+}  // namespace
+
+int save_match_strings(bool groups) {
+  try {
+    set_match_text(stream_text(match_start, match_length));
+  } catch (const std::bad_alloc&) {
+    message("%%Out of memory");
+    return ABORT;
+  }
+  if (groups && !record_group_texts()) return ABORT;
+  return TRUE;
+}
+
+int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int n, bool skip_empty_at_point) {
+  if (list_is_empty(list)) return FALSE;
+  start_scan_steps();
+  match_aborted = false;
+  const bool far_end = (d == REVERSE) != point_at_end;
+  const PatternElement* rest = list.data();
+  const SkipTable* table = nullptr;
+  if (rest->type() == PE_SKIP_TABLE) {
+    table = rest->table;
+    ++rest;
+    if (!table || table->last_index < 0) return FALSE;
+  }
+  auto stopped = [] { return abort_seen || match_aborted ? ABORT : FALSE; };
+
+  const Position point = dot_position();
+  const Buffer* b = search_buffer();
+  // Nothing is found forward from the end of the buffer, or in reverse from
+  // the start of the first line. Otherwise every position up to the edge
+  // is tried, the edge itself included: an empty match ends a forward scan
+  // at the end of the last line ($ on the last line) and a reverse one at
+  // the start of the first (^ on the first line).
+  if (d == FORWARD ? at_end(point, b) : at_start(point, b)) return FALSE;
+  Position pos = point;
+  while (d == REVERSE || !at_end(pos, b)) {
+    match_start = pos;
+    match_length = 0;
+    if (table && !find_literal(pos, *table, d)) return stopped();
+    Position far = pos;
+    int64_t length = match_length;
+    bool matched = match_elements(rest, d, far, length);
+    if (match_aborted || abort_seen) return ABORT;
+    if (matched && skip_empty_at_point && length == 0 && match_start == point) matched = false;
+    if (matched) {
+      match_length = length;
+      set_mark(10, match_start);
+      set_mark(11, far);
+      current_window->redisplay |= WF_MOVE;
+      move_dot_to(far_end ? far : match_start);
+      if (d == REVERSE) match_start = far;
+      if (save_match_strings(is_compiled_list(list)) != TRUE) return ABORT;
+      if (n <= 1) return TRUE;
+      --n;
+      pos = far;
+    } else {
+      pos = match_start;
+    }
+    if (next_char(pos, d) < 0) break;
+    if (!table && scan_abort_requested(1)) return ABORT;
+  }
+  return FALSE;
+}
