@@ -7,6 +7,11 @@
 //                          last line of a million-line file on the screen
 //   gen line FILE BYTES    one line of BYTES bytes plus its newline: "HEAD "
 //                          first, lower-case words, "=TAIL=" last
+//   gen words FILE COUNT   the lines of "gen lines", with the word "tw1g" on
+//                          every 100th line (twice on every 1000th) and the
+//                          word "zq9end" on the last line only; the digits
+//                          keep both from ever being made by chance (a
+//                          million lines: 11,000 times tw1g on 10,000 lines)
 //
 // The words come from a fixed linear congruential generator, so the same
 // arguments always give the same bytes.
@@ -41,13 +46,24 @@ void words(char* out, size_t length) {
   }
 }
 
-bool write_lines(FILE* f, long count) {
+// Puts " word " over the line's words from offset at.
+void plant(char* line, size_t at, const char* word) {
+  line[at] = ' ';
+  size_t n = std::strlen(word);
+  std::memcpy(line + at + 1, word, n);
+  line[at + 1 + n] = ' ';
+}
+
+bool write_lines(FILE* f, long count, bool marked) {
   constexpr size_t LINE = 68;
   char line[LINE];
   for (long n = 1; n <= count; ++n) {
     std::snprintf(line, sizeof line, "L%07ld ", n);
     words(line + 9, LINE - 10);
     line[LINE - 1] = '\n';
+    if (marked && n % 100 == 0) plant(line, 20, "tw1g");
+    if (marked && n % 1000 == 0) plant(line, 40, "tw1g");
+    if (marked && n == count) plant(line, 52, "zq9end");
     if (std::fwrite(line, 1, LINE, f) != LINE) return false;
   }
   return true;
@@ -67,8 +83,10 @@ bool write_long_line(FILE* f, long bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "lines") != 0 && std::strcmp(argv[1], "line") != 0)) {
-    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES\n");
+  const bool lines = argc == 4 && std::strcmp(argv[1], "lines") == 0;
+  const bool marked = argc == 4 && std::strcmp(argv[1], "words") == 0;
+  if (argc != 4 || (!lines && !marked && std::strcmp(argv[1], "line") != 0)) {
+    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen words FILE COUNT\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -77,7 +95,7 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  bool ok = argv[1][4] == 's' ? write_lines(f, amount) : write_long_line(f, amount);
+  bool ok = lines || marked ? write_lines(f, amount, marked) : write_long_line(f, amount);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
   return ok ? 0 : 1;

@@ -282,6 +282,8 @@ int replace_loop(bool query, int f, int n) {
     status = delete_and_insert(matched, replacement_pattern(), replace_is_magic);
     if (status != TRUE) return status;
     ++run.substitutions;
+    if (scan_abort_requested(static_cast<int>(std::min<int64_t>(matched + replacement_length + 1, INT32_MAX))))
+      return ABORT;
     if (matched == 0) {
       message("Empty string replaced, stopping.");
       return FALSE;

@@ -1,6 +1,7 @@
 // The scan driver and the skip scan of literal text.
 #include "search/scan.h"
 
+#include <array>
 #include <new>
 #include <string>
 
@@ -51,10 +52,7 @@ bool abort_key_waiting() {
 
 }  // namespace
 
-void start_scan_steps() {
-  steps_since_look = 0;
-  abort_seen = false;
-}
+void start_scan() { abort_seen = false; }
 
 bool scan_abort_requested(int steps) {
   if (abort_seen) return true;
@@ -90,10 +88,9 @@ struct Cursor {
   Position position() const { return {line, static_cast<int32_t>(offset)}; }
   // The character after the position (a line end at the end of a line).
   int peek() const { return offset < length ? text[offset] : LINE_END; }
-  // Forward by j characters; false when that would pass the end of the last
-  // line (the position is then somewhere on the way).
-  bool forward(int64_t j) {
-    offset += j;
+  // An offset moved past the line's end taken on to the lines after it;
+  // false when it would pass the end of the last line.
+  bool settle() {
     while (offset > length) {
       Line* next = line->next();
       if (next == header) return false;
@@ -116,26 +113,6 @@ struct Cursor {
   }
 };
 
-// From q, forward: moves by j, then by the table's distance for the
-// character after q, until that distance is 0; q is then where the last
-// character of a candidate follows. false when the scan would pass the end
-// of the last line (or was aborted).
-bool skip_forward(Position& q, int64_t j, const SkipTable& t) {
-  Cursor c(q);
-  int steps = 0;
-  while (j != 0) {
-    if (!c.forward(j)) return false;
-    j = t.skip[static_cast<std::size_t>(c.peek())];
-    if (++steps == SCAN_POLL_STEPS) {
-      if (scan_abort_requested(steps)) return false;
-      steps = 0;
-    }
-  }
-  scan_abort_requested(steps);
-  q = c.position();
-  return true;
-}
-
 // From q, in reverse: back by j + 1, then by the table's distance for the
 // character after q, until that distance is 0; the character after q can
 // then begin a candidate (the reversed pattern's last character).
@@ -157,29 +134,82 @@ bool skip_reverse(Position& q, int64_t j, const SkipTable& t) {
   return true;
 }
 
-bool skip_scan(Position& q, int64_t j, const SkipTable& t, Direction d) {
-  return d == FORWARD ? skip_forward(q, j, t) : skip_reverse(q, j, t);
+// The forward case of find_literal, in one loop over the bytes of the
+// lines. The skip scan: from the cursor, move by j (first last_index), then
+// by the table's distance for the byte there, until that distance is 0; the
+// byte there can end a candidate, which is compared where it lies when it is
+// within one line, through the stream when it crosses a line end. After a
+// candidate that fails the scan goes on from its start by restart_shift,
+// which is from its last character by restart_shift - last_index. Nothing
+// passes the end of the last line.
+bool find_literal_forward(Position& pos, const SkipTable& t) {
+  const int64_t last = t.last_index;
+  const auto* pattern = reinterpret_cast<const unsigned char*>(t.text.data());
+  std::array<unsigned char, 256> same{};
+  const bool fold_case = ignoring_case();
+  for (int c = 0; c < 256; ++c) same[static_cast<std::size_t>(c)] = static_cast<unsigned char>(fold_case ? fold(c) : c);
+  Cursor c(pos);
+  int64_t j = last;
+  int steps = 0;
+  for (;;) {
+    while (j != 0) {
+      c.offset += j;
+      if (c.offset > c.length && !c.settle()) return false;
+      j = t.skip[static_cast<std::size_t>(c.peek())];
+      if (++steps == SCAN_POLL_STEPS) {
+        if (scan_abort_requested(steps)) return false;
+        steps = 0;
+      }
+    }
+    // The character at the cursor can end a candidate.
+    const int64_t start = c.offset - last;
+    if (start >= 0 && c.offset < c.length) {
+      const unsigned char* text = c.text + start;
+      int64_t k = 0;
+      while (k <= last && same[text[k]] == same[pattern[k]]) ++k;
+      if (k > last) {
+        match_start = {c.line, static_cast<int32_t>(start)};
+        pos = {c.line, static_cast<int32_t>(c.offset + 1)};
+        match_length = last + 1;
+        scan_abort_requested(steps);
+        return true;
+      }
+    } else {
+      Position begin = c.position();
+      move_position(begin, -last);
+      Position beyond = begin;
+      if (compare_literal(beyond, FORWARD, t.text)) {
+        match_start = begin;
+        pos = beyond;
+        match_length = last + 1;
+        scan_abort_requested(steps);
+        return true;
+      }
+    }
+    j = t.restart_shift - last;
+  }
 }
 
 // From pos, the next candidate of the table's text that compares equal:
-// match_start at its scan-start end, pos beyond it. false when there is
-// none before the buffer's edge.
+// match_start at its scan-start end (forward its start, in reverse its
+// end), pos beyond it. false when there is none before the buffer's edge.
 bool find_literal(Position& pos, const SkipTable& t, Direction d) {
+  if (d == FORWARD) return find_literal_forward(pos, t);
   Position q = pos;
-  if (!skip_scan(q, t.last_index, t, d)) return false;
+  if (!skip_reverse(q, t.last_index, t)) return false;
   for (;;) {
     // The candidate's end where the comparison starts.
     Position start = q;
-    move_position(start, d == FORWARD ? -int64_t{t.last_index} : int64_t{t.last_index} + 1);
+    move_position(start, int64_t{t.last_index} + 1);
     match_start = start;
     Position beyond = start;
-    if (compare_literal(beyond, d, t.text)) {
+    if (compare_literal(beyond, REVERSE, t.text)) {
       match_length = static_cast<int64_t>(t.text.size());
       pos = beyond;
       return true;
     }
     q = start;
-    if (!skip_scan(q, t.restart_shift, t, d)) return false;
+    if (!skip_reverse(q, t.restart_shift, t)) return false;
   }
 }
 
@@ -205,7 +235,7 @@ int save_match_strings(bool groups) {
 
 int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int n, bool skip_empty_at_point) {
   if (list_is_empty(list)) return FALSE;
-  start_scan_steps();
+  start_scan();
   match_aborted = false;
   const bool far_end = (d == REVERSE) != point_at_end;
   const PatternElement* rest = list.data();

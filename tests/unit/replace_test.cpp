@@ -4,6 +4,8 @@
 // keeps while the text changes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "commands/undo_commands.h"
 #include "core/keys.h"
 #include "display/message.h"
+#include "display/terminal.h"
 #include "script_keys.h"
 #include "search/replace.h"
 #include "search/search_state.h"
@@ -332,6 +335,34 @@ TEST_F(ReplaceTest, KeptPositionsFollowTheTextAsMarksDo) {
   line_free(nth_line(main_buffer, 0));
   EXPECT_EQ(k.get().line, nth_line(main_buffer, 0));
   EXPECT_EQ(k.get().offset, 0);
+}
+
+
+// A replace-all of many short scans looks at the keyboard as one long scan
+// does: the abort key stops it, the replacements made so far staying.
+TEST_F(ReplaceTest, TheAbortKeyStopsAReplaceAllOfManyMatches) {
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += "a ";
+  for (int i = 0; i < 100; ++i) load_text(line + "\n");
+  move_dot_to(at_index(0));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "\x07", 1), 1);
+  int saved_fd = term_input_fd;
+  term_input_fd = fds[0];
+  ScriptedKeys keys;
+  add_prompts(keys, "a", "b");
+  keys.add(0x07);  // what the terminal gives when the scan looks
+  int status = run(replace_string);
+  term_input_fd = saved_fd;
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(status, ABORT);
+  EXPECT_EQ(last_message, "[Aborted]");
+  std::string all = joined();
+  EXPECT_NE(all.find('b'), std::string::npos);
+  EXPECT_NE(all.find('a'), std::string::npos);
+  EXPECT_EQ(keys.unread(), 0u);
 }
 
 }  // namespace
