@@ -4,6 +4,7 @@
 
 #include "commands/window_commands.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "display/display.h"
 #include "display/message.h"
 #include "display/terminal.h"
@@ -55,7 +56,8 @@ int apply_mode_change(std::string_view answer, bool global, bool add) {
 int next_buffer(int f, int n) {
   if (!f) n = 1;
   if (n <= 0) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     Buffer* b = next_visible_buffer();
     if (!b) return FALSE;
     int status = switch_to_buffer(b);

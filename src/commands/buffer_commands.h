@@ -13,7 +13,7 @@
 int apply_mode_change(std::string_view answer, bool global, bool add);
 
 // next-buffer: n times the next visible buffer (FALSE for n <= 0 or when
-// there is none).
+// there is none); the abort key stops a huge count (ABORT).
 int next_buffer(int f, int n);
 // unmark-buffer: the current buffer counts as unchanged. TRUE.
 int unmark_buffer(int f, int n);

@@ -14,6 +14,7 @@
 #include "core/keys.h"
 #include "core/prompt.h"
 #include "display/message.h"
+#include "macro/command_line.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
@@ -30,48 +31,42 @@ constexpr int STRING_REPLY_MAX = 128;
 
 // Amount kill-to-end-of-line removes with an argument n (> 0: n lines from dot
 // forward; < 0: -n lines before dot, as a negative count). FALSE when the
-// lines run out first.
-bool kill_amount(int n, int32_t& amount) {
+// lines run out first, ABORT when the abort key stops the count.
+int kill_amount(int n, int64_t& amount) {
   const Window* w = current_window;
   Line* head = current_buffer->header;
-  long long total;
+  int64_t total;
   if (n > 0) {
-    if (w->dot_line == head) return false;
+    if (w->dot_line == head) return FALSE;
     total = w->dot_line->length() - w->dot_offset + 1;
     Line* line = w->dot_line->next();
     for (int i = 1; i < n; ++i, line = line->next()) {
-      if (line == head) return false;
+      if (line == head) return FALSE;
+      if (abort_requested()) return ABORT;
       total += line->length() + 1;
     }
     // Killing through the last line from inside a line leaves that line with
     // text, and its implicit line end cannot be deleted: it is not counted.
     if (line == head && w->dot_offset > 0) total -= 1;
   } else {
-    total = -static_cast<long long>(w->dot_offset);
+    total = -static_cast<int64_t>(w->dot_offset);
     Line* line = w->dot_line;
     for (int i = 0; i < negate_count(n); ++i) {
       line = line->prev();
-      if (line == head) return false;
+      if (line == head) return FALSE;
+      if (i > 0 && abort_requested()) return ABORT;
       total -= line->length() + 1;
     }
   }
-  // A buffer larger than a 32-bit count is killed as far as the count goes.
-  if (total > INT32_MAX) total = INT32_MAX;
-  if (total < -INT32_MAX) total = -INT32_MAX;
-  amount = static_cast<int32_t>(total);
-  return true;
+  amount = total;
+  return TRUE;
 }
 
 // The string argument of insert-string and overwrite-string: from a running
 // command line its next argument; from the keyboard a line ended by $sterm,
 // so that a carriage return can be typed into it.
 int read_string_argument(const char* prompt, std::string& reply) {
-  if (running_command_line) return read_reply(prompt, reply, STRING_REPLY_MAX + 1);
-  if (discmd)
-    message("%s", prompt);
-  else
-    erase_message();
-  return read_line(reply, STRING_REPLY_MAX + 1, sterm);
+  return next_argument(prompt, reply, STRING_REPLY_MAX + 1, sterm);
 }
 
 // Reads a string for insert-string / overwrite-string and inserts it |n|
@@ -83,7 +78,8 @@ int repeat_string(const char* prompt, int f, int n, int (*put)(std::string_view)
   if (!f) n = 1;
   n = n < 0 ? negate_count(n) : n;
   if (reply.empty()) return TRUE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested(static_cast<long long>(reply.size()))) return ABORT;
     status = put(reply);
     if (status == FALSE) break;
   }
@@ -92,11 +88,46 @@ int repeat_string(const char* prompt, int f, int n, int (*put)(std::string_view)
 
 }  // namespace
 
-int insert_space(int f, int n) {
-  int status = insert_chars(n, ' ');
-  if (status != TRUE) return status;
-  return backward_character(f, n);
+// ---- changes by a count ----------------------------------------------------------
+
+int insert_repeated(int64_t n, int c, int64_t* inserted) {
+  if (inserted) *inserted = 0;
+  // A count of 0 or less still meets the primitive's VIEW mode guard.
+  if (n <= 0) return insert_chars(n < 0 ? -1 : 0, c);
+  // The pieces double up to a limit, so that a large count takes few
+  // insertions, each of them quick: every piece moves the text after dot
+  // once (the line's room grows geometrically on its own).
+  constexpr int64_t LARGEST_PIECE = int64_t{1} << 24;
+  int32_t piece = 0;
+  for (int64_t done = 0; done < n; done += piece) {
+    if (done > 0 && abort_requested(piece)) return ABORT;
+    int64_t size = done < ABORT_POLL_STEPS ? ABORT_POLL_STEPS : done < LARGEST_PIECE ? done : LARGEST_PIECE;
+    piece = static_cast<int32_t>(n - done < size ? n - done : size);
+    int status = insert_chars(piece, c);
+    if (status != TRUE) return status;
+    if (inserted) *inserted += piece;
+  }
+  return TRUE;
 }
+
+int delete_repeated(int64_t n, bool to_kill) {
+  if (n == 0) return delete_chars(0, to_kill);
+  const bool forward = n > 0;
+  int64_t left = forward ? n : -n;
+  int32_t piece = 0;
+  for (bool first = true; left > 0; first = false, left -= piece) {
+    if (!first && abort_requested(piece)) return ABORT;
+    // The piece the primitive takes in one step: the text up to the end (or
+    // from the start) of the dot line, or one line end.
+    const Window* w = current_window;
+    int64_t here = forward ? int64_t{w->dot_line->length()} - w->dot_offset : w->dot_offset;
+    piece = here > 0 ? static_cast<int32_t>(here < left ? here : left) : 1;
+    int status = delete_chars(forward ? piece : -piece, to_kill);
+    if (status != TRUE) return status;
+  }
+  return TRUE;
+}
+
 
 // ---- commands ----------------------------------------------------------------
 
@@ -157,19 +188,32 @@ int quote_character(int, int n) {
   if (key & (SPEC | MOUS)) {
     const std::string name = key_name(key);
     int status = TRUE;
-    while (n-- > 0 && (status = insert_text(name)) == TRUE) {}
+    for (int i = 0; i < n && status == TRUE; ++i) {
+      if (i > 0 && abort_requested(static_cast<long long>(name.size()))) return ABORT;
+      status = insert_text(name);
+    }
     return status;
   }
-  return insert_chars(n, key_to_char(key));
+  return insert_repeated(n, key_to_char(key));
 }
 
-int open_line(int f, int n) {
+int open_line(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
   if (n == 0) return TRUE;
-  for (int i = 0; i < n; ++i)
+  int status = TRUE;
+  int done = 0;
+  for (; done < n; ++done) {
+    if (done > 0 && abort_requested()) {
+      status = ABORT;
+      break;
+    }
     if (split_line() != TRUE) return FALSE;
-  return backward_character(f, n);
+  }
+  // Dot goes back in front of the line breaks made, those of a stopped count
+  // too.
+  backward_characters(done);
+  return status;
 }
 
 int newline(int, int n) {
@@ -180,7 +224,8 @@ int newline(int, int n) {
     return c_newline();
   if ((current_buffer->modes & MD_WRAP) && fillcol > 0 && dot_column(false) > fillcol)
     run_binding(wrap_hook, FALSE, 1);
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     int status = split_line();
     if (status != TRUE) return status;
   }
@@ -217,47 +262,66 @@ static bool nothing_after_dot() {
 int delete_next_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_previous_character(f, negate_count(n));
-  // A kill that deletes nothing must not start an empty kill buffer.
+  // With an argument it is a kill, which starts its kill buffer even when
+  // there is nothing to take.
+  if (f) begin_kill();
   if (n == 0) return TRUE;
   if (nothing_after_dot()) return FALSE;
-  if (f) begin_kill();
-  return delete_chars(n, f != FALSE);
+  return delete_repeated(n, f != FALSE);
 }
 
 int delete_previous_character(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return delete_next_character(f, negate_count(n));
-  if (n == 0) return TRUE;  // no empty kill buffer for a kill of nothing
+  if (f) begin_kill();
+  if (n == 0) return TRUE;
   // The n characters must exist before dot; the deletion then goes backward
   // so that a kill adds them at the front, keeping the kill buffer in buffer
   // order after a forward kill too.
+  Window* w = current_window;
+  Line* line = w->dot_line;
+  const int32_t offset = w->dot_offset;
   int status = backward_character(f, n);
+  if (status == ABORT) {
+    w->dot_line = line;
+    w->dot_offset = offset;
+  }
   if (status != TRUE) return status;
-  forward_character(f, n);
-  if (f) begin_kill();
+  w->dot_line = line;
+  w->dot_offset = offset;
   record_undo(UNDO_CPOS, 0, 0);
-  return delete_chars(-static_cast<int32_t>(n), f != FALSE);
+  return delete_repeated(-static_cast<int64_t>(n), f != FALSE);
 }
 
 int kill_to_end_of_line(int f, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
+  // The kill buffer comes first: a kill that finds nothing to take still
+  // starts a new, empty one after a command that was not a kill.
+  begin_kill();
   const Window* w = current_window;
-  int32_t amount;
+  int64_t amount;
   if (!f) {
     amount = w->dot_line->length() - w->dot_offset;
     if (amount == 0) amount = 1;  // the line end
   } else if (n == 0) {
     amount = -w->dot_offset;
-  } else if (!kill_amount(n, amount)) {
-    return FALSE;  // not enough lines: nothing killed, the kill ring untouched
+  } else if (int status = kill_amount(n, amount); status != TRUE) {
+    return status;  // not enough lines, or stopped: nothing killed
   }
-  // Nothing to kill (the text before offset 0, or the implicit line end of
-  // the last line): no empty kill buffer hides the last kill from yank.
+  // Nothing to kill: the text before offset 0, or the implicit line end of
+  // the last line.
   if (amount == 0) return TRUE;
   if (amount > 0 && nothing_after_dot()) return FALSE;
-  begin_kill();
   record_undo(UNDO_CPOS, 0, 0);
-  return delete_chars(amount, true);
+  return delete_repeated(amount, true);
+}
+
+int insert_space(int, int n) {
+  int64_t inserted = 0;
+  int status = insert_repeated(n, ' ', &inserted);
+  // Dot in front of the spaces that went in, those of a stopped count too.
+  if (status == TRUE || status == ABORT) backward_characters(inserted);
+  return status;
 }
 
 int clear_message_line(int, int) {

@@ -17,9 +17,6 @@ struct Line;
 // Display columns and line numbers are text/columns.h and
 // text/line_numbers.h.
 
-// insert-space: inserts n spaces, dot stays in front of them.
-int insert_space(int f, int n);
-
 // ---- C-language helpers (CMODE) ----------------------------------------------
 
 // Line break that drops trailing blanks and indents an empty new line like the
@@ -55,8 +52,30 @@ int detab_region(int f, int n);
 int entab_region(int f, int n);
 int trim_region(int f, int n);
 
-// ---- commands ----------------------------------------------------------------
+// ---- changes by a count ----------------------------------------------------------
 
+// The work of every command that inserts or deletes by its count, so that
+// the abort key can stop it (core/input.h). insert_repeated: n copies of c
+// at dot, dot after them, a piece at a time (ABORT_POLL_STEPS characters,
+// doubling up to a limit, so that the text after dot moves few times).
+// delete_repeated: n characters forward (backward for n < 0), a line's piece
+// at a time, with to_kill into the current kill buffer. Between pieces the
+// abort check runs; when it stops the work, what was done stays (undoable)
+// and the result is ABORT. Otherwise the result is that of the primitives:
+// FALSE at the first piece that fails (out of memory, the end of the
+// buffer), what went before staying done. inserted, when given, receives
+// the count that went in.
+int insert_repeated(int64_t n, int c, int64_t* inserted = nullptr);
+int delete_repeated(int64_t n, bool to_kill);
+
+// ---- commands ----------------------------------------------------------------
+//
+// Every command here that repeats by its count (inserting, breaking lines,
+// deleting, killing, converting lines) stops at the abort key part of the
+// way with ABORT, keeping what it did (core/input.h).
+
+// insert-space: inserts n spaces, dot stays in front of them.
+int insert_space(int f, int n);
 // buffer-position: "Line %D/%D Col %d/%d Char %D/%D (%d%%) char = 0x%x" for
 // dot (the character as a signed byte, 13 at a line end). TRUE.
 int buffer_position(int f, int n);
@@ -83,16 +102,17 @@ int delete_blank_lines(int f, int n);
 // indentation (tabs and spaces, only spaces with $hardtab 0).
 int newline_and_indent(int f, int n);
 // delete-next-character, delete-previous-character: n characters, a
-// negative n the other way; with an argument into the kill ring.
+// negative n the other way; with an argument into the kill ring (a kill
+// buffer is started even when nothing can be deleted).
 int delete_next_character(int f, int n);
 int delete_previous_character(int f, int n);
 // kill-to-end-of-line: the rest of the line (or its line end), the text
 // before dot (n = 0), n whole lines from dot (n > 0) or -n lines before dot
 // (n < 0), into the kill ring; appends to the previous kill when the last
-// command killed too. FALSE with nothing killed (and the kill ring
-// untouched) when the lines run out or nothing follows dot (end of the last
-// line, end of the buffer); TRUE with the kill ring untouched when the amount
-// is 0 (n = 0 at the start of a line).
+// command killed too. FALSE with nothing killed when the lines run out or
+// nothing follows dot (end of the last line, end of the buffer); TRUE when
+// the amount is 0 (n = 0 at the start of a line). Even then a new, empty
+// kill buffer is started after a command that was not a kill.
 int kill_to_end_of_line(int f, int n);
 // clear-message-line: empties the message line. TRUE.
 int clear_message_line(int f, int n);

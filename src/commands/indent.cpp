@@ -7,6 +7,7 @@
 #include "commands/edit.h"
 #include "commands/motion.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/position.h"
@@ -46,32 +47,42 @@ int64_t indentation_column(const Line* line) {
   return column;
 }
 
-// n copies of c at dot, for counts wider than one insertion takes.
-int insert_many(int64_t n, int c) {
-  while (n > 0) {
-    int32_t step = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-    int status = insert_chars(step, c);
-    if (status != TRUE) return status;
-    n -= step;
-  }
-  return TRUE;
-}
-
 // Inserts blanks that indent to column from column 0: tabs and spaces, or
 // only spaces when $hardtab is 0.
 int insert_indentation(int64_t column) {
-  if (hardtab <= 0) return insert_many(column, ' ');
-  int status = insert_many(column / hardtab, '\t');
+  if (hardtab <= 0) return insert_repeated(column, ' ');
+  int status = insert_repeated(column / hardtab, '\t');
   if (status != TRUE) return status;
-  return insert_many(column % hardtab, ' ');
+  return insert_repeated(column % hardtab, ' ');
 }
 
-// Deletes characters before dot while dot's column is above target; stops at
-// the first deletion that fails.
+// Deletes the characters before dot that lie past column target, in one
+// deletion: what deleting them one by one until dot's column is no longer
+// above target leaves, found in one walk over the line (every byte is at
+// least one column wide, so columns only grow along it).
 int delete_back_to_column(int64_t target) {
-  while (dot_column(false) > target)
-    if (delete_previous_character(FALSE, 1) != TRUE) return FALSE;
-  return TRUE;
+  const Window* w = current_window;
+  int32_t keep = 0;
+  int64_t column = 0;
+  while (keep < w->dot_offset) {
+    int64_t next = column + char_width(w->dot_line->byte(keep), column);
+    if (next > target) break;
+    column = next;
+    ++keep;
+  }
+  int32_t count = w->dot_offset - keep;
+  if (count == 0) return TRUE;
+  return delete_previous_character(FALSE, count) == TRUE ? TRUE : FALSE;
+}
+
+// Deletes the run of spaces and tabs just before dot, in one deletion.
+int delete_blanks_before_dot() {
+  const Window* w = current_window;
+  int32_t start = w->dot_offset;
+  while (start > 0 && is_blank(w->dot_line->byte(start - 1))) --start;
+  int32_t count = w->dot_offset - start;
+  if (count == 0) return TRUE;
+  return delete_previous_character(FALSE, count) == TRUE ? TRUE : FALSE;
 }
 
 // Makes dot's column equal to target when only blanks precede dot: deletes
@@ -84,10 +95,10 @@ int indent_dot_to(int64_t target) {
     // The first tab reaches the next stop, every further one a whole stop.
     int64_t first_stop = column + char_width('\t', column);
     int64_t tabs = 1 + (target - first_stop) / hardtab;
-    if (insert_many(tabs, '\t') != TRUE) return FALSE;
+    if (int status = insert_repeated(tabs, '\t'); status != TRUE) return status;
     column = first_stop + (tabs - 1) * hardtab;
   }
-  return target > column ? insert_many(target - column, ' ') : TRUE;
+  return target > column ? insert_repeated(target - column, ' ') : TRUE;
 }
 
 int opening_fence(int c) {
@@ -131,18 +142,18 @@ int handle_tab(int, int n) {
 int newline_and_indent(int, int n) {
   if (in_view_mode()) return refuse_in_view_mode();
   if (n < 0) return FALSE;
-  while (n-- > 0) {
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
     int64_t column = indentation_column(current_window->dot_line);
     if (split_line() != TRUE) return FALSE;
-    if (insert_indentation(column) != TRUE) return FALSE;
+    if (int status = insert_indentation(column); status != TRUE) return status;
   }
   return TRUE;
 }
 
 int c_newline() {
   if (in_view_mode()) return refuse_in_view_mode();
-  while (is_blank(char_before_dot()))
-    if (delete_previous_character(FALSE, 1) != TRUE) return FALSE;
+  if (delete_blanks_before_dot() != TRUE) return FALSE;
   const bool after_brace = char_before_dot() == '{';
   if (split_line() != TRUE) return FALSE;
   // Text moved to the new line keeps its own indentation.
@@ -162,16 +173,16 @@ int c_newline() {
 
 int c_close_brace(int n, int c) {
   if (in_view_mode()) return refuse_in_view_mode();
-  if (!only_blanks_before_dot()) return insert_chars(n, c);
+  if (!only_blanks_before_dot()) return insert_repeated(n, c);
   const int open = opening_fence(c);
   if (!open) return FALSE;
   const Line* match = find_opening_fence(c, open);
   if (match) {
     int32_t offset = 0;
     while (offset < match->length() && is_blank(match->byte(offset))) ++offset;
-    if (indent_dot_to(column_of(match, offset)) != TRUE) return FALSE;
+    if (int status = indent_dot_to(column_of(match, offset)); status != TRUE) return status;
   }
-  return insert_chars(n, c);
+  return insert_repeated(n, c);
 }
 
 int c_pound() {

@@ -8,6 +8,7 @@
 
 #include "commands/motion.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "display/message.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -35,13 +36,37 @@ void cycle_once() {
   while (slot_empty(kill_index) && kill_index != start);
 }
 
+// A yank goes in by pieces of whole lines of about this many bytes, so that
+// the abort key can stop a huge one between them.
+constexpr std::size_t YANK_PIECE = std::size_t{1} << 20;
+
+// The next piece of text to insert: the lines that reach YANK_PIECE bytes
+// (a longer line whole, so that each line still goes in at once), or all
+// that is left.
+std::string_view next_piece(std::string_view text) {
+  if (text.size() <= YANK_PIECE) return text;
+  std::size_t end = text.find(LINE_END, YANK_PIECE - 1);
+  return end == std::string_view::npos ? text : text.substr(0, end + 1);
+}
+
 // Inserts the text at dot, counting in yank_length. The text goes in a line
 // at a time (insert_text), so a long kill yanks in linear time. FALSE when
-// an insertion fails (yank_length counts what went in).
-int yank_once(std::string_view text) {
-  int64_t done = 0;
-  int status = insert_text(text, done);
-  yank_length = done > INT_MAX ? INT_MAX : static_cast<int>(done);
+// an insertion fails (yank_length counts what went in); ABORT when the abort
+// key stops it between pieces (started: a piece of this yank went in
+// already, so the check may run).
+int yank_once(std::string_view text, bool& started) {
+  int64_t total = 0;
+  int status = TRUE;
+  while (!text.empty() && status == TRUE) {
+    std::string_view piece = next_piece(text);
+    if (started && abort_requested(static_cast<long long>(piece.size()))) return ABORT;
+    started = true;
+    int64_t done = 0;
+    status = insert_text(piece, done);
+    total += done;
+    yank_length = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+    text.remove_prefix(piece.size());
+  }
   return status;
 }
 
@@ -69,11 +94,12 @@ int yank(int, int n) {
   int32_t offset = current_window->dot_offset;
   long long before_last = 0;  // characters of the passes before the last
   int status = TRUE;
+  bool started = false;
   yank_length = 0;
   for (int pass = 0; pass < n && status == TRUE; ++pass) {
     before_last += yank_length;
     yank_length = 0;
-    status = yank_once(text);
+    status = yank_once(text, started);
   }
   if (yankflag) {
     current_window->dot_line = before->next();

@@ -6,8 +6,9 @@ extern int yank_length;
 
 // yank: inserts the current kill buffer n times (n = 0: nothing, n < 0:
 // FALSE). Dot ends after the text, or at its start with $yankflag on. Stops
-// at the first insertion that fails and returns FALSE; yank_length counts
-// what the last pass inserted. An empty kill buffer inserts nothing: TRUE.
+// at the first insertion that fails and returns FALSE, or at the abort key
+// (ABORT, what went in staying); yank_length counts what the last pass
+// inserted. An empty kill buffer inserts nothing: TRUE.
 int yank(int f, int n);
 // cycle-ring: n times, the nearest earlier kill buffer that holds text
 // becomes current. Without an argument, or with n <= 0, nothing happens.

@@ -6,6 +6,7 @@
 
 #include "commands/edit.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "core/prompt.h"
 #include "display/message.h"
 #include "macro/values.h"
@@ -15,9 +16,6 @@
 #include "text/window.h"
 
 int64_t goal_column = 0;
-std::string paralead = " \t";
-std::string fmtlead;
-int overlap = 2;
 
 namespace {
 
@@ -110,6 +108,65 @@ int no_mark(int m) {
   return FALSE;
 }
 
+// Dot forward by count characters, a line end counting one, the rest of a
+// line at a time. With abortable, the abort key stops it between lines.
+int move_forward(int64_t count, bool abortable) {
+  Window* w = current_window;
+  for (bool first = true; count > 0; first = false) {
+    if (abortable && !first && abort_requested()) return ABORT;
+    const int64_t rest = int64_t{w->dot_line->length()} - w->dot_offset;
+    if (rest > 0) {
+      const int64_t step = rest < count ? rest : count;
+      w->dot_offset += static_cast<int32_t>(step);
+      count -= step;
+    } else {
+      if (w->dot_line == header()) return FALSE;
+      move_dot(w->dot_line->next(), 0);
+      --count;
+    }
+  }
+  return TRUE;
+}
+
+int move_backward(int64_t count, bool abortable) {
+  Window* w = current_window;
+  for (bool first = true; count > 0; first = false) {
+    if (abortable && !first && abort_requested()) return ABORT;
+    if (w->dot_offset > 0) {
+      const int64_t step = w->dot_offset < count ? w->dot_offset : count;
+      w->dot_offset -= static_cast<int32_t>(step);
+      count -= step;
+    } else {
+      if (w->dot_line->prev() == header()) return FALSE;
+      move_dot(w->dot_line->prev(), w->dot_line->prev()->length());
+      --count;
+    }
+  }
+  return TRUE;
+}
+
+// The line n lines after (before, for a negative n) line, stopping at the
+// header line going forward and at the first text line going back. ABORT
+// in stopped: the abort key stopped the walk where it was.
+Line* lines_on(Line* line, int n, int& stopped) {
+  stopped = TRUE;
+  for (int i = 0; n > 0 && line != header(); --n, ++i) {
+    if (i > 0 && abort_requested()) {
+      stopped = ABORT;
+      break;
+    }
+    line = line->next();
+  }
+  for (int i = 0; n < 0 && line->prev() != header(); ++n, ++i) {
+    if (i > 0 && abort_requested()) {
+      stopped = ABORT;
+      break;
+    }
+    line = line->prev();
+  }
+  return line;
+}
+
 }  // namespace
 
 int dot_char() {
@@ -137,30 +194,12 @@ int end_of_line(int, int) {
 
 int backward_character(int f, int n) {
   if (n < 0) return forward_character(f, negate_count(n));
-  Window* w = current_window;
-  while (n-- > 0) {
-    if (w->dot_offset > 0) {
-      --w->dot_offset;
-    } else {
-      if (w->dot_line->prev() == header()) return FALSE;
-      move_dot(w->dot_line->prev(), w->dot_line->prev()->length());
-    }
-  }
-  return TRUE;
+  return move_backward(n, true);
 }
 
 int forward_character(int f, int n) {
   if (n < 0) return backward_character(f, negate_count(n));
-  Window* w = current_window;
-  while (n-- > 0) {
-    if (w->dot_offset < w->dot_line->length()) {
-      ++w->dot_offset;
-    } else {
-      if (w->dot_line == header()) return FALSE;
-      move_dot(w->dot_line->next(), 0);
-    }
-  }
-  return TRUE;
+  return move_forward(n, true);
 }
 
 int beginning_of_file(int, int) {
@@ -193,10 +232,10 @@ int next_line(int f, int n) {
   Window* w = current_window;
   if (w->dot_line == header()) return FALSE;
   note_vertical_motion();
-  Line* line = w->dot_line;
-  while (n-- > 0 && line != header()) line = line->next();
+  int status;
+  Line* line = lines_on(w->dot_line, n, status);
   move_dot(line, goal_offset(line));
-  return TRUE;
+  return status;
 }
 
 int previous_line(int f, int n) {
@@ -204,48 +243,62 @@ int previous_line(int f, int n) {
   Window* w = current_window;
   if (w->dot_line->prev() == header()) return FALSE;
   note_vertical_motion();
-  Line* line = w->dot_line;
-  while (n-- > 0 && line->prev() != header()) line = line->prev();
+  int status;
+  Line* line = lines_on(w->dot_line, -n, status);
   move_dot(line, goal_offset(line));
-  return TRUE;
+  return status;
 }
+
+namespace {
+
+// Runs a paragraph step n times, until it moves dot no more or the abort key
+// stops it.
+int paragraphs(int n, void (*step)()) {
+  int status = TRUE;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) {
+      status = ABORT;
+      break;
+    }
+    if (!repeat_moves(step)) break;
+  }
+  current_window->redisplay |= WF_MOVE;
+  return status;
+}
+
+// The window's top line and dot n lines on (back for a negative n).
+int page(int n) {
+  Window* w = current_window;
+  int status;
+  Line* line = lines_on(w->top_line, n, status);
+  w->top_line = line;
+  move_dot(line, 0);
+  w->redisplay |= WF_HARD;
+  return status;
+}
+
+}  // namespace
 
 int next_paragraph(int f, int n) {
   if (n < 0) return previous_paragraph(f, negate_count(n));
-  while (n-- > 0 && repeat_moves(to_paragraph_end)) {}
-  current_window->redisplay |= WF_MOVE;
-  return TRUE;
+  return paragraphs(n, to_paragraph_end);
 }
 
 int previous_paragraph(int f, int n) {
   if (n < 0) return next_paragraph(f, negate_count(n));
-  while (n-- > 0 && repeat_moves(to_paragraph_start)) {}
-  current_window->redisplay |= WF_MOVE;
-  return TRUE;
+  return paragraphs(n, to_paragraph_start);
 }
 
 int next_page(int f, int n) {
-  Window* w = current_window;
-  if (!f) n = page_lines(w);
+  if (!f) n = page_lines(current_window);
   else if (n < 0) return previous_page(f, negate_count(n));
-  Line* line = w->top_line;
-  while (n-- > 0 && line != header()) line = line->next();
-  w->top_line = line;
-  move_dot(line, 0);
-  w->redisplay |= WF_HARD;
-  return TRUE;
+  return page(n);
 }
 
 int previous_page(int f, int n) {
-  Window* w = current_window;
-  if (!f) n = page_lines(w);
+  if (!f) n = page_lines(current_window);
   else if (n < 0) return next_page(f, negate_count(n));
-  Line* line = w->top_line;
-  while (n-- > 0 && line->prev() != header()) line = line->prev();
-  w->top_line = line;
-  move_dot(line, 0);
-  w->redisplay |= WF_HARD;
-  return TRUE;
+  return page(-n);
 }
 
 int set_mark(int f, int n) {
@@ -284,12 +337,6 @@ int goto_mark(int f, int n) {
   return TRUE;
 }
 
-int forward_characters(int64_t count) {
-  while (count > 0) {
-    int step = count > INT_MAX ? INT_MAX : static_cast<int>(count);
-    int status = forward_character(TRUE, step);
-    if (status != TRUE) return status;
-    count -= step;
-  }
-  return TRUE;
-}
+int forward_characters(int64_t count) { return move_forward(count, false); }
+
+int backward_characters(int64_t count) { return move_backward(count, false); }

@@ -40,11 +40,15 @@ int mark_number(int f, int n);
 int beginning_of_line(int f, int n);
 int end_of_line(int f, int n);
 // backward-character, forward-character: n characters, a line end counting as
-// one; a negative n goes the other way. FALSE at the buffer's edge.
+// one; a negative n goes the other way. FALSE at the buffer's edge. The abort
+// key stops a long count (ABORT, dot where it got to).
 int backward_character(int f, int n);
 int forward_character(int f, int n);
-// forward-character over a count wider than an int, in steps.
+// The same motion for the editor's own use, over any count and never stopped
+// by the abort key: a caller that has changed text relies on dot reaching the
+// place. TRUE, or FALSE at the buffer's edge.
 int forward_characters(int64_t count);
+int backward_characters(int64_t count);
 // beginning-of-file, end-of-file: (first text line, 0) / (header, 0). TRUE.
 int beginning_of_file(int f, int n);
 int end_of_file(int f, int n);
@@ -53,7 +57,8 @@ int end_of_file(int f, int n);
 // end of the buffer with TRUE. The prompt's status when it is not answered.
 int goto_line(int f, int n);
 // next-line, previous-line: n lines keeping goal_column. FALSE when dot is
-// already on the header line / on the first text line.
+// already on the header line / on the first text line. The motions below and
+// goto-line stop at the abort key (ABORT, dot where it got to).
 int next_line(int f, int n);
 int previous_line(int f, int n);
 // next-paragraph, previous-paragraph: to the end of the next / start of the

@@ -3,8 +3,10 @@
 
 #include <climits>
 
+#include "commands/edit.h"
 #include "commands/motion.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "display/message.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -15,18 +17,6 @@
 #include "text/window.h"
 
 namespace {
-
-// Counts wider than the primitives take, in steps they do take.
-int delete_forward(int64_t count, bool to_kill) {
-  while (count > 0) {
-    int32_t step = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
-    int status = delete_chars(step, to_kill);
-    if (status != TRUE) return status;
-    count -= step;
-  }
-  return TRUE;
-}
-
 
 // The region ends at the end of the buffer (dot or mark on the header) and
 // starts inside a line: what is left of that line becomes the last line,
@@ -65,7 +55,12 @@ int case_region(bool to_upper_case) {
   w->dot_line = r.start_line;
   w->dot_offset = r.start_offset;
   const Line* header = current_buffer->header;
+  int status_of_walk = TRUE;
   for (int64_t i = 0; i < r.size && w->dot_line != header; ++i) {
+    if (i > 0 && abort_requested()) {
+      status_of_walk = ABORT;
+      break;
+    }
     Line* line = w->dot_line;
     if (w->dot_offset >= line->length()) {
       w->dot_line = line->next();
@@ -79,7 +74,7 @@ int case_region(bool to_upper_case) {
   }
   w->dot_line = saved_line;
   w->dot_offset = saved_offset;
-  return TRUE;
+  return status_of_walk;
 }
 
 // Every window on the current buffer to the start of first, redrawn.
@@ -184,7 +179,7 @@ int kill_region(int, int) {
   current_window->dot_line = r.start_line;
   current_window->dot_offset = r.start_offset;
   current_window->redisplay |= WF_MOVE;
-  return delete_forward(size, true);
+  return delete_repeated(size, true);
 }
 
 int copy_region(int, int) {
@@ -192,7 +187,11 @@ int copy_region(int, int) {
   int status = get_region(r);
   if (status != TRUE) return status;
   begin_kill();
-  status = walk_region(r, [](int c) { return kill_insert(KILL_FORWARD, c); });
+  int64_t copied = 0;
+  status = walk_region(r, [&copied](int c) {
+    if (copied++ > 0 && abort_requested()) return ABORT;
+    return kill_insert(KILL_FORWARD, c);
+  });
   if (status != TRUE) return status;
   message("[region copied]");
   return TRUE;
@@ -208,17 +207,24 @@ int indent_region(int f, int n) {
   int count = region_lines();
   Window* w = current_window;
   bool c_mode = (current_buffer->modes & MD_CMODE) != 0;
+  int status = TRUE;
   for (int i = 0; i < count; ++i) {
+    if (i > 0 && abort_requested()) {
+      status = ABORT;
+      break;
+    }
     w->dot_offset = 0;
     const Line* line = w->dot_line;
     bool directive = c_mode && line->length() > 0 && line->byte(0) == '#';
-    if (!directive) insert_chars(tabs, '\t');
+    // A huge count can run out of memory, or be stopped: the lines after
+    // keep their indentation.
+    if (!directive && tabs > 0 && (status = insert_repeated(tabs, '\t')) != TRUE) break;
     next_line(FALSE, 1);
   }
   w->dot_offset = 0;
   this_command_flags &= ~CF_GOAL;
   mark_buffer_changed(WF_EDIT);
-  return TRUE;
+  return status;
 }
 
 int undent_region(int f, int n) {
@@ -226,17 +232,24 @@ int undent_region(int f, int n) {
   int tabs = f ? n : 1;
   int count = region_lines();
   Window* w = current_window;
+  int status = TRUE;
   for (int i = 0; i < count; ++i) {
-    for (int t = 0; t < tabs; ++t) {
-      w->dot_offset = 0;
-      const Line* line = w->dot_line;
-      if (line->length() > 0 && line->byte(0) == '\t') delete_chars(1, false);
+    if (i > 0 && abort_requested()) {
+      status = ABORT;
+      break;
     }
+    // At most tabs leading tabs go, in one deletion: once the line no longer
+    // starts with a tab, the rest of a huge count has nothing to do.
+    w->dot_offset = 0;
+    const Line* line = w->dot_line;
+    int32_t leading = 0;
+    while (leading < tabs && leading < line->length() && line->byte(leading) == '\t') ++leading;
+    if (leading > 0) delete_chars(leading, false);
     next_line(FALSE, 1);
   }
   this_command_flags &= ~CF_GOAL;
   mark_buffer_changed(WF_EDIT);
-  return TRUE;
+  return status;
 }
 
 int narrow_to_region(int, int) {

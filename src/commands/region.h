@@ -35,6 +35,8 @@ std::string region_text(const Region& r);
 int kill_region(int f, int n);
 // copy-region: the region goes into the kill ring, "[region copied]". TRUE,
 // or FALSE when the kill ring runs out of memory (what was copied stays).
+// These commands and the four below walk a region of any size: the abort
+// key stops them part of the way (ABORT, what was done stays, undoable).
 int copy_region(int f, int n);
 // case-region-lower, case-region-upper: letters of the region to lower /
 // upper case (one REPC undo entry per changed character). TRUE.
@@ -43,7 +45,8 @@ int case_region_upper(int f, int n);
 // indent-region: n tabs (1 without an argument) before every line the region
 // touches, except lines beginning with "#" in CMODE. undent-region: at most
 // n leading tabs off every such line. TRUE; dot ends at the start of the
-// line after the region.
+// line after the region. indent-region stops at the first line whose tabs
+// cannot be inserted (out of memory) and returns that status.
 int indent_region(int f, int n);
 int undent_region(int f, int n);
 // narrow-to-region: hides every line outside the whole lines of the region

@@ -6,6 +6,7 @@
 #include "commands/motion.h"
 #include "commands/region.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/window.h"
@@ -28,6 +29,7 @@ int detab_dot_line() {
   Window* w = current_window;
   w->dot_offset = 0;
   while (w->dot_offset < w->dot_line->length()) {
+    if (w->dot_offset > 0 && abort_requested()) return ABORT;
     if (dot_char() == '\t' && expand_tab_at_dot(w->dot_offset) != TRUE) return FALSE;
     ++w->dot_offset;
   }
@@ -42,6 +44,7 @@ int entab_dot_line() {
   long long column = 0;  // each character counts one once tabs are expanded
   long long run = -1;    // column where the open run of blanks began
   while (w->dot_offset < w->dot_line->length()) {
+    if (column > 0 && abort_requested()) return ABORT;
     if (run >= 0 && column >= run - run % hardtab + hardtab) {
       const int32_t length = static_cast<int32_t>(column - run);
       if (length > 1) {
@@ -83,15 +86,20 @@ int trim_dot_line() {
 
 // Runs convert on n lines from the dot line, stepping with next-line
 // (backward for a negative n). Stops at the first conversion or motion that
-// fails; running out of lines before the count is done gives FALSE.
+// fails; running out of lines before the count is done gives FALSE. The
+// abort key stops it between lines and inside a line (ABORT).
 int convert_lines(int n, int (*convert)()) {
   if (in_view_mode()) return refuse_in_view_mode();
   const int step = n < 0 ? -1 : 1;
   int count = n < 0 ? negate_count(n) : n;
   int status = TRUE;
-  while (count > 0) {
-    if (convert() != TRUE) {
-      status = FALSE;
+  for (bool first = true; count > 0; first = false) {
+    if (!first && abort_requested()) {
+      status = ABORT;
+      break;
+    }
+    if (int converted = convert(); converted != TRUE) {
+      status = converted == ABORT ? ABORT : FALSE;
       break;
     }
     --count;

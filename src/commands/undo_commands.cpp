@@ -3,6 +3,7 @@
 
 #include "commands/window_commands.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "text/buffer.h"
 #include "text/undo.h"
 #include "text/window.h"
@@ -16,8 +17,14 @@ int undo(int f, int n) {
   for (;;) {
     int status = undo_one();
     // One step runs up to the next command marker, which stays for the next.
-    while (status == TRUE && b->undo_list && b->undo_list->kind != UNDO_CMND) status = undo_one();
+    // The abort key stops a long one between entries: the entries not
+    // replayed stay, and the next undo goes on with them.
+    while (status == TRUE && b->undo_list && b->undo_list->kind != UNDO_CMND) {
+      if (abort_requested()) return ABORT;
+      status = undo_one();
+    }
     if (status != TRUE || --n == 0 || !b->undo_list) return status;
+    if (abort_requested()) return ABORT;
   }
 }
 

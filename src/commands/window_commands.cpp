@@ -7,6 +7,7 @@
 
 #include "commands/motion.h"
 #include "core/editor.h"
+#include "core/input.h"
 #include "display/display.h"
 #include "display/message.h"
 #include "display/terminal.h"
@@ -122,19 +123,36 @@ int previous_window(int f, int n) {
 int move_window_up(int, int n) {
   Window* w = current_window;
   const Buffer* b = w->shown_buffer;
-  // n > 0 brings earlier lines into view: the top line moves back.
-  w->top_line = line_forward(b, w->top_line, negate(n));
+  // n > 0 brings earlier lines into view: the top line moves back, a stretch
+  // of lines at a time, so that the abort key can stop a huge count.
+  int status = TRUE;
+  long long left = -static_cast<long long>(n);
+  Line* top = w->top_line;
+  while (left != 0) {
+    const int step = static_cast<int>(left > ABORT_POLL_STEPS    ? ABORT_POLL_STEPS
+                                      : left < -ABORT_POLL_STEPS ? -ABORT_POLL_STEPS
+                                                                 : left);
+    Line* moved = line_forward(b, top, step);
+    left -= step;
+    if (moved == top) break;  // at the edge of the buffer
+    top = moved;
+    if (left != 0 && abort_requested(ABORT_POLL_STEPS)) {
+      status = ABORT;
+      break;
+    }
+  }
+  w->top_line = top;
   w->redisplay |= WF_HARD;
 
   Line* l = w->top_line;
   for (int i = 0; i < w->rows; ++i) {
-    if (l == w->dot_line) return TRUE;
+    if (l == w->dot_line) return status;
     if (l == b->header) break;
     l = l->next();
   }
   w->dot_line = line_forward(b, w->top_line, w->rows / 2);
   w->dot_offset = 0;
-  return TRUE;
+  return status;
 }
 
 int move_window_down(int f, int n) { return move_window_up(f, negate(n)); }

@@ -16,6 +16,8 @@ int show_list_buffer(Buffer* b);
 
 int next_window(int f, int n);
 int previous_window(int f, int n);
+// move-window-down, move-window-up: the window's top line n lines on / back
+// (dot kept when it stays in view); the abort key stops a huge count.
 int move_window_down(int f, int n);
 int move_window_up(int f, int n);
 int split_current_window(int f, int n);

@@ -19,8 +19,11 @@
 #include "display/display.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
+#include "macro/command_files.h"
 #include "files/shell.h"
 #include "macro/command_line.h"
+#include "macro/procedures.h"
+#include "macro/variables.h"
 #include "search/isearch.h"
 #include "search/replace.h"
 #include "search/search_commands.h"
@@ -70,21 +73,29 @@ constexpr std::array commands = {
     CommandEntry{"delete-undos", delete_undos},
     CommandEntry{"delete-window", delete_window},
     CommandEntry{"describe-bindings", describe_bindings},
+    CommandEntry{"describe-functions", describe_functions},
     CommandEntry{"describe-key", describe_key},
+    CommandEntry{"describe-variables", describe_variables},
     CommandEntry{"detab-region", detab_region},
+    CommandEntry{"display", display_variable},
     CommandEntry{"end-macro", end_macro},
     CommandEntry{"end-of-file", end_of_file},
     CommandEntry{"end-of-line", end_of_line},
     CommandEntry{"entab-region", entab_region},
     CommandEntry{"exchange-point-and-mark", exchange_point_and_mark},
+    CommandEntry{"execute-buffer", execute_buffer},
+    CommandEntry{"execute-command-line", execute_command_line},
+    CommandEntry{"execute-file", execute_file},
     CommandEntry{"execute-macro", execute_macro},
     CommandEntry{"execute-named-command", execute_named_command},
+    CommandEntry{"execute-procedure", execute_procedure},
     CommandEntry{"execute-program", execute_program},
     CommandEntry{"exit-tavik", exit_tavik},
     CommandEntry{"filter-buffer", filter_buffer},
     CommandEntry{"find-file", find_file},
     CommandEntry{"find-screen", find_screen},
     CommandEntry{"forward-character", forward_character},
+    CommandEntry{"global", global_command},
     CommandEntry{"goto-line", goto_line},
     CommandEntry{"goto-mark", goto_mark},
     CommandEntry{"goto-matching-fence", goto_matching_fence},
@@ -104,6 +115,7 @@ constexpr std::array commands = {
     CommandEntry{"list-buffers", list_buffers},
     CommandEntry{"list-screens", list_screens},
     CommandEntry{"list-undos", list_undos},
+    CommandEntry{"local", local_command},
     CommandEntry{"macro-to-key", macro_to_key},
     CommandEntry{"meta-prefix", meta_prefix},
     CommandEntry{"move-window-down", move_window_down},
@@ -138,6 +150,7 @@ constexpr std::array commands = {
     CommandEntry{"resize-window", resize_window},
     CommandEntry{"restore-window", restore_window},
     CommandEntry{"reverse-incremental-search", reverse_incremental_search},
+    CommandEntry{"run", execute_procedure},
     CommandEntry{"save-file", save_file},
     CommandEntry{"save-window", save_window},
     CommandEntry{"scroll-next-down", scroll_next_down},
@@ -145,12 +158,15 @@ constexpr std::array commands = {
     CommandEntry{"search-forward", search_forward},
     CommandEntry{"search-reverse", search_reverse},
     CommandEntry{"select-buffer", select_buffer},
+    CommandEntry{"set", set_command},
     CommandEntry{"set-encryption-key", set_encryption_key},
     CommandEntry{"set-mark", set_mark},
     CommandEntry{"shell-command", shell_command},
     CommandEntry{"show-files", show_files},
     CommandEntry{"shrink-window", shrink_window},
+    CommandEntry{"source", execute_file},
     CommandEntry{"split-current-window", split_current_window},
+    CommandEntry{"store-procedure", store_procedure},
     CommandEntry{"transpose-characters", transpose_characters},
     CommandEntry{"trim-region", trim_region},
     CommandEntry{"unbind-key", unbind_key},

@@ -4,6 +4,7 @@
 #include "core/edit_loop.h"
 
 #include <climits>
+#include <new>
 
 #include "commands/edit.h"
 #include "core/input.h"
@@ -14,12 +15,11 @@
 #include "display/resize.h"
 #include "display/terminal.h"
 #include "files/file_commands.h"
+#include "macro/procedures.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/window.h"
-
-int (*run_macro_buffer)(Buffer* b) = nullptr;
 
 namespace {
 
@@ -56,20 +56,22 @@ int read_meta_digits(int key, int& f, int& n) {
 }
 
 // The universal argument: ^U alone is 4, each further ^U multiplies by 4,
-// digits give the number, a leading minus makes it negative.
+// digits give the number, a leading minus makes it negative. A minus after
+// the sign or the digits ends the argument and is the command key.
 int read_universal_argument(int& f, int& n) {
   f = TRUE;
   n = 4;
   int sign = 0;
   message("Arg: 4");
+  int key;
   for (;;) {
-    int key = read_key();
+    key = read_key();
     if (key == universal_arg_key) {
-      // A product that would overflow (or a count that is not positive)
-      // starts again at 1.
-      n = (n > 0 && n <= INT_MAX / 4) ? n * 4 : 1;
+      // A product that would overflow starts again at 1; a count of 0 (after
+      // a lone minus) stays 0.
+      n = n <= INT_MAX / 4 ? n * 4 : 1;
     } else if (key == '-') {
-      if (sign != 0) return key;
+      if (sign != 0) break;
       sign = -1;
       n = 0;
     } else if (is_digit_key(key)) {
@@ -79,11 +81,12 @@ int read_universal_argument(int& f, int& n) {
       }
       n = append_digit(n, key - '0');
     } else {
-      if (sign == -1) n = n == 0 ? -1 : -n;
-      return key;
+      break;
     }
     message("Arg: %d", sign >= 0 ? n : (n == 0 ? -1 : -n));
   }
+  if (sign == -1) n = n == 0 ? -1 : -n;
+  return key;
 }
 
 bool is_meta_digit(int key) {
@@ -100,17 +103,17 @@ bool dot_before_line_end() {
 // Typing over the text in OVER and REP modes. In OVER mode a tab is kept
 // until the cursor reaches the column just before the next tab stop.
 int overwrite_typed(int key, int& n) {
-  int status = TRUE;
-  do {
+  for (bool first = true;; first = false) {
+    if (!first && abort_requested()) return ABORT;
     if ((current_buffer->modes & MD_REP) || !overwrite_keeps_tab()) {
       record_undo(UNDO_CPOS, 0, 0);
-      status = delete_chars(1, false);
+      int status = delete_chars(1, false);
       if (status != TRUE) return status;
     }
-    status = insert_chars(1, key);
+    int status = insert_chars(1, key);
     --n;
-  } while (n > 0 && dot_before_line_end() && status == TRUE);
-  return status;
+    if (n <= 0 || !dot_before_line_end() || status != TRUE) return status;
+  }
 }
 
 bool wants_wrap(int key, int n) {
@@ -124,7 +127,7 @@ int insert_character(int key, int n) {
     if (key == '}') return c_close_brace(n, key);
     if (key == '#') return c_pound();
   }
-  return insert_chars(n, key);
+  return insert_repeated(n, key);
 }
 
 // ASAVE mode saves the buffer after every $asave typed characters.
@@ -151,7 +154,7 @@ int insert_typed(int key, int n) {
   int status = TRUE;
   if ((current_buffer->modes & (MD_OVER | MD_REP)) && dot_before_line_end())
     status = overwrite_typed(key, n);
-  if (n > 0) status = insert_character(key, n);
+  if (n > 0 && status != ABORT) status = insert_character(key, n);
   if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
   if (current_buffer->modes & MD_ASAVE) count_down_auto_save();
   last_command_flags = this_command_flags;
@@ -175,16 +178,39 @@ int execute_key(int key, int f, int n) {
   return insert_typed(key, n);
 }
 
+namespace {
+
+int binding_depth = 0;
+
+// Counts one run of a binding inside another (a hook whose command runs a
+// hook, and so on) for as long as it lives.
+class BindingDepth {
+ public:
+  BindingDepth() { ++binding_depth; }
+  ~BindingDepth() { --binding_depth; }
+  BindingDepth(const BindingDepth&) = delete;
+  BindingDepth& operator=(const BindingDepth&) = delete;
+};
+
+}  // namespace
+
 int run_binding(const KeyBinding& binding, int f, int n) {
+  if (binding.kind == BIND_NONE) return TRUE;
+  BindingDepth depth;
+  if (binding_depth > MACRO_DEPTH_MAX) {
+    message("%%Macro calls nested too deeply");
+    return FALSE;
+  }
   switch (binding.kind) {
     case BIND_COMMAND:
       return binding.command ? binding.command(f, n) : TRUE;
     case BIND_MACRO: {
-      if (!run_macro_buffer || !binding.macro) return FALSE;
+      if (!binding.macro) return FALSE;
       // A negative count runs the macro once.
       int times = n > 0 ? n : 1;
       for (int i = 0; i < times; ++i) {
-        int status = run_macro_buffer(binding.macro);
+        if (i > 0 && abort_requested()) return ABORT;
+        int status = run_buffer(binding.macro);
         if (status != TRUE) return status;
       }
       return TRUE;
@@ -243,22 +269,51 @@ void refresh_mode_line_clock() {
   if (posflag) mark_mode_lines();
 }
 
+// Memory ran out where the editor's own code cannot return a status (a
+// string, a list): the work stops there, with the usual message, and the
+// editor goes on with the next key.
+void report_out_of_memory() noexcept {
+  try {
+    message_forced("%Out of memory");
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Everything of a pass before the key is read: the pause after a macro
+// error, the command hook, a size change and the display.
+void prepare_for_key() {
+  if (pause_pending) pause_after_error();
+  if (exit_requested) return;
+  run_command_hook();
+  refresh_mode_line_clock();
+  if (winch_pending) apply_new_size();
+  update_display(false);
+}
+
 }  // namespace
 
 int edit_loop() {
   last_command_flags = 0;
   for (;;) {
-    if (pause_pending) pause_after_error();
+    // A stopped count belongs to the command it stopped. A keyboard macro
+    // being replayed is one piece of work: its keys count on.
+    if (macro_mode != MACRO_PLAY) forget_abort();
+    hold_memory_reserve();
+    try {
+      prepare_for_key();
+    } catch (const std::bad_alloc&) {
+      report_out_of_memory();
+    }
     if (exit_requested) return exit_value;
-    run_command_hook();
-    refresh_mode_line_clock();
-    if (winch_pending) apply_new_size();
-    update_display(false);
     discmd = TRUE;
     disinp = TRUE;
-    int f, n;
-    int key = read_argument_and_key(f, n);
-    execute_key(key, f, n);
+    try {
+      int f, n;
+      int key = read_argument_and_key(f, n);
+      execute_key(key, f, n);
+    } catch (const std::bad_alloc&) {
+      report_out_of_memory();
+    }
   }
 }
 

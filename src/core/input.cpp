@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "core/edit_loop.h"
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/message.h"
@@ -72,7 +73,32 @@ void record_key(int key) {
   }
 }
 
-const InputBytes terminal_bytes = {read_byte_blocking, read_byte_timed, queue_key, replace_queue};
+// Entries that were in the key queue before the sequence being decoded: a
+// recognised sequence replaces only its own bytes, not keys queued ahead of
+// it by an earlier look for the abort key.
+int sequence_start = 0;
+
+void replace_sequence(int code) {
+  drop_queued(sequence_start, queued_entries() - sequence_start);
+  queue_key(code);
+}
+
+const InputBytes terminal_bytes = {read_byte_blocking, read_byte_timed, queue_key, replace_sequence};
+
+// Control characters as CTRL codes, as read_key delivers them.
+int control_key(int key) {
+  int c = key & 0xFF;
+  return (c < 32 || c == 127) ? (key ^ 0x40) | CTRL : key;
+}
+
+// Room kept free in the key queue while looking for the abort key: a key
+// sequence being decoded, or a NUL byte's escape form, must still fit.
+constexpr int QUEUE_ROOM = 16;
+
+// The weight of loop steps since the terminal was last looked at, and
+// whether the abort key stopped the running command.
+long long steps_since_look = 0;
+bool abort_seen = false;
 
 }  // namespace
 
@@ -128,7 +154,10 @@ void clear_key_sequences() {
 
 int key_sequence_nodes_used() { return nodes_used; }
 
-void decode_input() { decode_input_from(terminal_bytes); }
+void decode_input() {
+  sequence_start = queued_entries();
+  decode_input_from(terminal_bytes);
+}
 
 void decode_input_from(const InputBytes& io) {
   int c = io.blocking();
@@ -179,6 +208,9 @@ int read_raw_key() {
 }
 
 int read_key() {
+  // A replay repeated by a huge count stops at the abort key, between whole
+  // keys; the keys then come from the terminal again.
+  if (macro_mode == MACRO_PLAY && abort_requested()) macro_mode = MACRO_STOP;
   int key = read_raw_key();
   if (key == ESCAPE_FORM) {
     int flags = read_raw_key();
@@ -188,9 +220,7 @@ int read_key() {
     }
     key = read_raw_key() + flags * 256;
   }
-  int c = key & 0xFF;
-  if (c < 32 || c == 127) key = (key ^ 0x40) | CTRL;
-  return key;
+  return control_key(key);
 }
 
 int read_command_key() {
@@ -217,4 +247,59 @@ int char_to_key(int c) {
   if (c == 0) return CTRL | ' ';
   if ((c >= 1 && c <= 31) || c == 127) return (c ^ 0x40) | CTRL;
   return c;
+}
+
+// ---- the abort key during long work ---------------------------------------
+
+namespace {
+
+// Takes the first queued key equal to code out of the key queue. The
+// entries are read as read_key reads them: the escape form is one key.
+bool take_queued_key(int code) {
+  const int count = queued_entries();
+  for (int i = 0; i < count;) {
+    int key = queued_entry(i);
+    int length = 1;
+    if (key == ESCAPE_FORM) {
+      if (i + 1 >= count) return false;
+      const int flags = queued_entry(i + 1);
+      length = (flags & ESCAPE_MOUSE) ? 5 : 3;
+      if (i + length > count) return false;
+      key = queued_entry(i + length - 1) + flags * 256;
+    }
+    if (control_key(key) == code) {
+      drop_queued(i, length);
+      return true;
+    }
+    i += length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool take_waiting_abort_key() {
+  // A size change that arrives now is applied by the edit loop between
+  // commands, never in the middle of one.
+  void (*const interrupted)() = read_interrupted_hook;
+  read_interrupted_hook = nullptr;
+  while (terminal_bytes_ready() > 0 && key_queue_room() > QUEUE_ROOM) decode_input();
+  read_interrupted_hook = interrupted;
+  return take_queued_key(abort_key);
+}
+
+bool abort_requested(long long steps) {
+  if (abort_seen) return true;
+  steps_since_look += steps;
+  if (steps_since_look < ABORT_POLL_STEPS) return false;
+  steps_since_look = 0;
+  if (!take_waiting_abort_key()) return false;
+  abort_seen = true;
+  abort_command(FALSE, 1);
+  return true;
+}
+
+void forget_abort() {
+  abort_seen = false;
+  steps_since_look = 0;
 }

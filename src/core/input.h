@@ -53,6 +53,28 @@ int char_to_key(int c);
 // recording one does not keep them, and $lastkey does not change.
 extern int secret_input;
 
+// ---- the abort key during long work ---------------------------------------
+//
+// Loops that repeat by a count, or walk text of any size, call
+// abort_requested once per step (not before the first: a count of 1 never
+// looks), giving the step's weight (the characters a piece of an insertion
+// adds, say). Every ABORT_POLL_STEPS of weight it looks, without waiting, at
+// what the terminal has ready. When the abort key is there, abort-command
+// runs (beep, keyboard macro stopped, "[Aborted]") and the result is true:
+// the loop stops where it is, keeps what it has done and returns ABORT. The
+// result stays true for every loop of the running command, so that callers
+// and the loops around them stop too, until forget_abort (the edit loop,
+// before each key) clears it.
+inline constexpr int ABORT_POLL_STEPS = 4096;
+bool abort_requested(long long steps = 1);
+void forget_abort();
+// The look itself: decodes what the terminal has ready into the key queue
+// (leaving a window-size change to the edit loop, keeping room in the queue
+// so that no key is dropped) and takes the first abort key out of the
+// queue; every other key stays queued, in order, for the key reader. True
+// when there was one. Shows nothing and stops nothing.
+bool take_waiting_abort_key();
+
 extern int last_key;  // $lastkey
 extern int xpos;      // $xpos: column of the last mouse event
 extern int ypos;      // $ypos: row of the last mouse event

@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "core/prompt.h"
 #include "display/message.h"
+#include "macro/command_line.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -17,8 +18,6 @@
 
 int abort_key = CTRL | 'G';
 int quote_key = CTRL | 'Q';
-int sterm = CTRL | '[';
-int isterm = CTRL | '[';
 
 KeyBinding key_bindings[BINDING_SLOTS];
 
@@ -189,10 +188,9 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 namespace {
 
 // Each goes from here when its command is built.
-constexpr std::array<std::string_view, 15> unbuilt = {
+constexpr std::array<std::string_view, 10> unbuilt = {
     "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
-    "delete-previous-word", "display", "execute-command-line", "execute-file", "execute-procedure",
-    "fill-paragraph", "kill-paragraph", "next-word", "previous-word", "set",
+    "delete-previous-word", "fill-paragraph", "kill-paragraph", "next-word", "previous-word",
 };
 
 }  // namespace
@@ -334,8 +332,9 @@ int set_hook_from_name(KeyBinding& hook, std::string_view name) {
 int read_key_to_bind(bool single) {
   if (running_command_line) {
     // From a command line the key is the next argument, given by its name.
+    // An empty name (the line ran out) names no key.
     std::string text;
-    if (!command_line_argument || command_line_argument("", text, 256) != TRUE) return NO_KEY;
+    if (macro_argument(text) != TRUE || text.empty()) return NO_KEY;
     return parse_key_name(text);
   }
   return single ? read_key() : read_command_key();

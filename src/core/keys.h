@@ -38,8 +38,7 @@ struct DefaultBinding {
 
 extern int abort_key;  // CTRL-G by default
 extern int quote_key;  // CTRL-Q by default
-extern int sterm;      // $sterm, escape by default
-extern int isterm;     // $isterm
+// sterm and isterm ($sterm, $isterm, escape by default) are settings.
 
 // Name of a key code ("^X^F", "M-A", "FNP"), and the inverse. parse_key_name
 // reads the prefixes and one character; anything after it is ignored. An

@@ -2,6 +2,7 @@
 // loop until an exit request survives $exithook, then give the terminal back.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "core/edit_loop.h"
 #include "core/keys.h"
@@ -9,8 +10,15 @@
 #include "display/resize.h"
 #include "files/lock.h"
 #include "text/buffer.h"
+#include "text/line.h"
 
 namespace {
+
+// When operator new finds no memory, the reserve is given up first, so that
+// the allocation succeeds; after that the edit loop reports it.
+void on_memory_exhausted() {
+  if (!release_memory_reserve()) throw std::bad_alloc();
+}
 
 // Runs the edit loop until an exit is requested and $exithook leaves
 // GF_EXIT set.
@@ -27,6 +35,8 @@ void run_until_exit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(on_memory_exhausted);
+  hold_memory_reserve();
   install_window_size_signal();
   init_case_tables();
   init_default_bindings();

@@ -35,11 +35,6 @@ int64_t vt_col = 0;
 int64_t tab_base = 0;
 std::string last_time;
 
-int sscroll = FALSE;
-int hscroll = TRUE;
-int hjump = 1;
-int hilight = 10;
-int popwait = TRUE;
 
 namespace {
 
@@ -309,23 +304,41 @@ void draw_shifted_line(Window* w) {
   v.flags |= ROW_SHIFTED | ROW_CHANGED;
 }
 
+// Scrolls w left in steps of $hjump while the dot's column lies left of the
+// window; returns the dot's column on the screen. The steps are counted at
+// once: a line may be billions of columns wide.
+int64_t scroll_left_to_dot(Window* w, int64_t dot_col) {
+  int64_t col = dot_col - w->first_column;
+  if (col >= 0) return col;
+  const int64_t jump = std::max(hjump, 1);
+  int64_t steps = std::min((-col + jump - 1) / jump, w->first_column / jump);
+  w->first_column -= steps * jump;
+  col += steps * jump;
+  if (col < 0) {  // the last, shorter step to column 0
+    col += w->first_column;
+    w->first_column = 0;
+  }
+  w->redisplay |= WF_HARD | WF_MODE;
+  return col;
+}
+
+// While keys wait or a macro replays nothing is drawn, but a window scrolled
+// sideways still follows the dot leftwards after every key. Otherwise where
+// it ends up would depend on which cursor positions happened to be drawn: a
+// move to a short line followed by typing, read in one burst, would leave
+// the window scrolled to the end of the typing, the typed text hidden left
+// of the screen. A byte is at least one column wide, so a dot whose offset
+// reaches first_column is not left of the window and costs no column count.
+void follow_dot_sideways(Window* w) {
+  if (!w || w->first_column == 0 || w->dot_offset >= w->first_column) return;
+  scroll_left_to_dot(w, column_of(w->dot_line, w->dot_offset));
+}
+
 void place_cursor(Window* w) {
   int i = dot_row_index(w);
   cursor_row = w->top_row + std::max(i, 0);
-  cursor_col = column_of(w->dot_line, w->dot_offset) - w->first_column;
+  cursor_col = scroll_left_to_dot(w, column_of(w->dot_line, w->dot_offset));
   const int64_t jump = std::max(hjump, 1);
-  // Sideways in steps of $hjump, counted at once: a line may be billions of
-  // columns wide.
-  if (cursor_col < 0) {
-    int64_t steps = std::min((-cursor_col + jump - 1) / jump, w->first_column / jump);
-    w->first_column -= steps * jump;
-    cursor_col += steps * jump;
-    if (cursor_col < 0) {  // the last, shorter step to column 0
-      cursor_col += w->first_column;
-      w->first_column = 0;
-    }
-    w->redisplay |= WF_HARD | WF_MODE;
-  }
   const int64_t last = term.cols - 1;
   if (hscroll) {
     if (cursor_col >= last) {
@@ -530,7 +543,10 @@ void stop_display() {
 }
 
 void update_display(bool force) {
-  if (!force && (typeahead() || macro_mode == MACRO_PLAY)) return;
+  if (!force && (typeahead() || macro_mode == MACRO_PLAY)) {
+    follow_dot_sideways(current_window);
+    return;
+  }
   if (virtual_rows.empty() || !current_window) return;
   for (Window* w = window_list; w; w = w->chain) {
     if (!w->redisplay || !w->shown_buffer) continue;

@@ -128,6 +128,25 @@ void message(const char* format, ...) {
   message_present = TRUE;
 }
 
+std::string fit_to_message_line(std::string_view name, int other_columns) {
+  constexpr std::string_view ELLIPSIS = "...";
+  auto width = [](std::string_view text) {
+    int w = 0;
+    for (unsigned char c : text) w += c < 0x20 || c == 0x7F ? 2 : 1;
+    return w;
+  };
+  int room = term.cols - 1 - other_columns;
+  if (width(name) <= room) return std::string(name);
+  room -= static_cast<int>(ELLIPSIS.size());
+  std::size_t start = name.size();
+  for (int w = 0; start > 0 && w + width(name.substr(start - 1, 1)) <= room; --start)
+    w += width(name.substr(start - 1, 1));
+  while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
+  std::string text(ELLIPSIS);
+  text += name.substr(start);
+  return text;
+}
+
 void message_forced(std::string_view text) {
   std::string copy(text);
   with_discmd([&] { message("%s", copy.c_str()); });

@@ -21,6 +21,12 @@ void message_forced(std::string_view text);
 // Clears the message line (only moves the cursor there while $discmd is off).
 void erase_message();
 void erase_message_forced();
+// name shortened from its front, "..." standing for what went, so that it
+// fits on the message line beside other_columns columns of other text: the
+// end of a long path is what tells it apart. A control character counts
+// two columns; a UTF-8 character is never cut. name itself when it fits.
+std::string fit_to_message_line(std::string_view name, int other_columns);
+
 // One character on the message line: sent unless it would reach the last
 // column, and kept in last_message (a backspace removes the last one there).
 // term_col is not advanced; the callers do that.

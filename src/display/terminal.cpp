@@ -464,9 +464,35 @@ void replace_queue(int value) {
 
 int typeahead() {
   if (queue_read != queue_write) return 1;
+  return terminal_bytes_ready();
+}
+
+int terminal_bytes_ready() {
   int count = 0;
   if (ioctl(term_input_fd, FIONREAD, &count) < 0) return 0;
   return count;
+}
+
+int queued_entries() { return queue_write - queue_read; }
+
+int queued_entry(int i) { return key_queue[queue_read + i]; }
+
+int key_queue_room() {
+  if (queue_read > 0) {
+    std::memmove(key_queue, key_queue + queue_read,
+                 static_cast<std::size_t>(queue_write - queue_read) * sizeof(int));
+    queue_write -= queue_read;
+    queue_read = 0;
+  }
+  return KEY_QUEUE_SIZE - queue_write;
+}
+
+void drop_queued(int i, int count) {
+  int* first = key_queue + queue_read + i;
+  std::memmove(first, first + count,
+               static_cast<std::size_t>(queue_write - queue_read - i - count) * sizeof(int));
+  queue_write -= count;
+  if (queue_read == queue_write) queue_read = queue_write = 0;
 }
 
 int apply_palette(std::string_view text) {
@@ -501,11 +527,21 @@ std::string current_time() {
   return result;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 16> colour_names = {
+    "BLACK", "RED",  "GREEN", "YELLOW", "BLUE",   "MAGENTA",  "CYAN",  "GREY",
+    "GRAY",  "LRED", "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE",
+};
+
+}  // namespace
+
+std::string_view colour_name(int index) {
+  if (index < 0 || index >= static_cast<int>(colour_names.size())) return {};
+  return colour_names[static_cast<std::size_t>(index)];
+}
+
 int colour_index(std::string_view name) {
-  static constexpr std::array<std::string_view, 16> colour_names = {
-      "BLACK", "RED",  "GREEN", "YELLOW", "BLUE",   "MAGENTA",  "CYAN",  "GREY",
-      "GRAY",  "LRED", "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE",
-  };
   for (std::size_t i = 0; i < colour_names.size(); ++i)
     if (colour_names[i] == name) return static_cast<int>(i);
   return -1;

@@ -80,6 +80,16 @@ void queue_key(int value);    // beeps and drops the value when the queue is ful
 void replace_queue(int value);
 // 1 when the key queue holds an entry, else the bytes the terminal has ready.
 int typeahead();
+// Bytes the terminal has ready to be read (0 when it cannot tell).
+int terminal_bytes_ready();
+// The entries of the key queue that get_char has not served yet, oldest
+// first: how many there are, the i-th of them, and taking count of them out
+// from the i-th on (the entries after them move up).
+int queued_entries();
+int queued_entry(int i);
+void drop_queued(int i, int count);
+// Room left for new entries, the waiting ones first moved to the front.
+int key_queue_room();
 
 // Saves the user's terminal modes (the first time only) and switches to raw
 // mode; 0, or -1 after printing why. Also sets $os.
@@ -100,3 +110,5 @@ std::string current_time();
 
 // Index 0..15 of an upper-case colour name, -1 when it names no colour.
 int colour_index(std::string_view name);
+// The upper-case name of colour index 0..15; empty for any other index.
+std::string_view colour_name(int index);

@@ -120,7 +120,9 @@ int set_encryption_key(int, int) {
   int status;
   {
     SecretReply secret;
-    status = read_reply("Encryption String: ", key, KEY_REPLY_MAX + 1);
+    // A key too long is refused, never cut: the file would be enciphered
+    // with another key than the one typed.
+    status = read_bounded_reply("Encryption String: ", key, KEY_REPLY_MAX, "Encryption key too long");
   }
   if (status != TRUE) {
     wipe_secret(key);

@@ -32,7 +32,6 @@
 #include "text/undo.h"
 #include "text/window.h"
 
-int newscreen = FALSE;
 
 namespace {
 
@@ -80,7 +79,34 @@ std::string count_message(int status, std::string_view verb, long lines) {
 // are only for files that are really missing.
 bool file_missing() { return file_open_errno() == ENOENT || file_open_errno() == ENOTDIR; }
 
-void show_cannot_read() { message("Cannot read file: %s", std::strerror(file_open_errno())); }
+// Columns text takes on the message line (a control character shows as two).
+int message_width(std::string_view text) {
+  int width = 0;
+  for (unsigned char c : text) width += c < 0x20 || c == 0x7F ? 2 : 1;
+  return width;
+}
+
+// before + name + after as a question for ask_yes_no, the name shortened
+// so that the whole question and its " [y/n]? " fit the message line.
+std::string question_about(std::string_view before, std::string_view name, std::string_view after) {
+  std::string text(before);
+  text += fit_to_message_line(name, message_width(before) + message_width(after) + message_width(" [y/n]? "));
+  text += after;
+  return text;
+}
+
+// "NAME is not a regular file", the name shortened to fit.
+void show_not_regular(std::string_view name) {
+  constexpr std::string_view TEXT = " is not a regular file";
+  message("%s%s", fit_to_message_line(name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
+}
+
+void show_cannot_read(const std::string& file_name) {
+  if (file_open_errno() == OPEN_NOT_REGULAR)
+    show_not_regular(file_name);
+  else
+    message("Cannot read file: %s", std::strerror(file_open_errno()));
+}
 
 // Every window showing b goes to its first line, with no marks.
 void reset_windows_on(Buffer* b) {
@@ -172,6 +198,75 @@ bool is_regular_file(std::string_view name) {
   return ::stat(std::string(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Only text files, or files still to be made, take a lock: a device, FIFO
+// or directory is never edited (and /dev is no place for lock files).
+bool lockable(std::string_view name) {
+  struct stat st{};
+  return ::stat(std::string(name).c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// Bytes the buffer's text takes in its file: every line and its line end,
+// but the last line's when open_last is that line.
+int64_t file_size_of(const Buffer* b, const Line* open_last, std::size_t line_end) {
+  int64_t size = 0;
+  for (const Line* l = b->header->next(); l != b->header; l = l->next())
+    size += l->length() + (l == open_last ? 0 : static_cast<int64_t>(line_end));
+  return size;
+}
+
+// Asks before the first in-place overwrite of a file by this buffer: a
+// save that cannot replace the file cannot be made atomic. From a command
+// line there is nobody to ask, and the save fails. TRUE to go on; otherwise
+// the status to return, with the message shown.
+int allow_in_place(Buffer* b, std::string_view file_name) {
+  if (b->in_place_allowed == file_name) return TRUE;
+  std::string name(file_name);
+  if (running_command_line) {
+    constexpr std::string_view BEFORE = "Cannot replace ";
+    constexpr std::string_view AFTER = " safely (not overwritten in place from a macro)";
+    std::string shown = fit_to_message_line(name, message_width(BEFORE) + message_width(AFTER));
+    message("%s%s%s", std::string(BEFORE).c_str(), shown.c_str(), std::string(AFTER).c_str());
+    return FALSE;
+  }
+  int answer = ask_yes_no(question_about("Cannot replace ", name, " safely: overwrite it in place"));
+  if (answer != TRUE) {
+    message("[Aborted]");
+    return answer;
+  }
+  b->in_place_allowed = name;
+  return TRUE;
+}
+
+// True when the buffer knows what its file looked like.
+bool disk_known(const Buffer* b) { return !b->disk.file_name.empty() && b->disk.file_name == b->file_name; }
+
+// True when the buffer's file is as the buffer last read or wrote it.
+bool disk_as_known(const Buffer* b) { return disk_known(b) && same_stamp(b->disk, file_stamp(b->file_name)); }
+
+// Asks before a save overwrites what another program wrote: the file is no
+// longer the one the buffer read (another file, or a new modification
+// time). A file deleted since is simply written again. From a command line
+// the save fails instead. TRUE to go on; otherwise the status to return.
+int allow_changed_on_disk(Buffer* b) {
+  if (!disk_known(b)) return TRUE;
+  FileStamp now = file_stamp(b->file_name);
+  if (!now.exists || same_stamp(b->disk, now)) return TRUE;
+  if (running_command_line) {
+    constexpr std::string_view TEXT = " changed on disk since it was read (not saved from a macro)";
+    message("%s%s", fit_to_message_line(b->file_name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
+    return FALSE;
+  }
+  int answer = ask_yes_no(question_about("", b->file_name, " changed on disk since it was read; save anyway"));
+  if (answer != TRUE) {
+    message("[Aborted]");
+    return answer;
+  }
+  return TRUE;
+}
+
+// After writing b's own file: the stamp is what the save left on disk.
+void note_written(Buffer* b) { b->disk = file_stamp(b->file_name); }
+
 // The file-name prompt of the file commands: read_name with completion and
 // the current buffer's file name as default. A name longer than a file name
 // may be is refused ("File name too long"), never cut. nullopt for an
@@ -203,7 +298,7 @@ void mark_written(Buffer* b) {
 int read_in(std::string_view file_name_view, bool lock) {
   if (name_too_long(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
-  int locked = lock ? lock_file(file_name) : TRUE;
+  int locked = lock && lockable(file_name) ? lock_file(file_name) : TRUE;
   Buffer* b = current_buffer;
   int status = clear_buffer(b);
   if (status != TRUE) return status;
@@ -221,12 +316,13 @@ int read_in(std::string_view file_name_view, bool lock) {
 
   close_keyboard();
   bool opened = file_open_read(file_name) == FILE_OK;
+  b->disk = file_opened_stamp();
   ReadResult r;
   if (!opened) {
     if (file_missing()) {
       message("[New file]");
     } else {
-      show_cannot_read();
+      show_cannot_read(b->file_name);
       b->modes |= MD_VIEW;  // its text is not here: saving it would destroy the file
       mark_mode_lines();
     }
@@ -296,7 +392,7 @@ int insert_file_text(std::string_view file_name_view) {
     if (file_missing())
       message("[No such file]");
     else
-      show_cannot_read();
+      show_cannot_read(file_name);
     return FALSE;
   }
   message("[Inserting file]");
@@ -342,36 +438,57 @@ int insert_file_text(std::string_view file_name_view) {
   return r.status == FILE_ERROR ? FALSE : TRUE;
 }
 
-int write_out(std::string_view file_name_view, std::string_view mode) {
+namespace {
+
+// How write_buffer opens the file: a save ("w": safe save or in-place
+// overwrite), an append ("a"), or a private work file the editor made
+// itself (write_work_file: truncated and written directly).
+enum class WriteMode { SAVE, APPEND, WORK_FILE };
+
+int write_buffer(std::string_view file_name_view, WriteMode mode) {
   if (name_too_long(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   run_binding(write_hook, FALSE, 1);
   Buffer* b = current_buffer;
+  if (file_is_special(file_name)) {
+    show_not_regular(file_name);
+    return FALSE;
+  }
   if (int status = reset_crypt_key(); status != TRUE) return status;
-  close_keyboard();
   std::string line_end = line_end_for(b->crlf, b->cr_only);
-  bool safe = ssave && mode == "w";
-  bool in_place = false;  // an existing file written in place instead of replaced
-  if (safe) {
-    ReplaceStatus r = file_open_replacement(file_name, line_end);
-    if (r == REPLACE_ERROR) {
-      open_keyboard();
-      return FALSE;
-    }
-    if (r == REPLACE_IN_PLACE) {
-      safe = false;
-      in_place = is_regular_file(file_name);
+  // The last line goes out without a line end when the file had none there
+  // (unless narrowing hides the file's real last line).
+  Line* open_last = b->unended_last && !b->narrow_bottom ? b->header->prev() : nullptr;
+
+  // A safe save replaces the file by a new one. Where that cannot be done
+  // (or $ssave is off) an existing file is overwritten in place, in a way
+  // that never leaves it worse than it was; that needs the user's leave
+  // the first time, unless $ssave off gave it already.
+  bool safe = false;
+  bool in_place = false;
+  if (mode == WriteMode::SAVE) {
+    ReplaceStatus r = ssave ? file_open_replacement(file_name, line_end) : REPLACE_IN_PLACE;
+    if (r == REPLACE_ERROR) return FALSE;
+    safe = r == REPLACE_OK;
+    in_place = !safe && is_regular_file(file_name);
+    if (in_place && ssave) {
+      int answer = allow_in_place(b, file_name);
+      if (answer != TRUE) return answer;
     }
   }
-  if (!safe && file_open_write(file_name, mode, line_end) != FILE_OK) {
+  close_keyboard();
+  int opened = in_place ? file_open_in_place(file_name, file_size_of(b, open_last, line_end.size()), line_end)
+               : safe   ? FILE_OK
+                        : file_open_write(file_name, mode == WriteMode::APPEND ? "a" : "w", line_end);
+  if (opened != FILE_OK) {
     open_keyboard();
     return FALSE;
   }
 
-  message("[Writing...]");
-  // The last line goes out without a line end when the file had none there
-  // (unless narrowing hides the file's real last line).
-  Line* open_last = b->unended_last && !b->narrow_bottom ? b->header->prev() : nullptr;
+  if (in_place)
+    message("[Writing in place; old text kept in %s]", kept_copy_name().c_str());
+  else
+    message("[Writing...]");
   long count = 0;
   int status = FILE_OK;
   for (Line* l = b->header->next(); l != b->header; l = l->next()) {
@@ -380,20 +497,22 @@ int write_out(std::string_view file_name_view, std::string_view mode) {
     ++count;
   }
   if (status == FILE_OK)
-    status = safe ? file_commit_replacement() : file_close();
+    status = safe ? file_commit_replacement() : in_place ? file_commit_in_place() : file_close();
   else
-    file_close();  // a safe save is abandoned: its new file goes
+    file_close();  // a safe save is abandoned, an in-place write undone
   open_keyboard();
-  if (status != FILE_OK) {
-    if (in_place) {
-      std::string reason = last_message;
-      message("%s (file written in place)", reason.c_str());
-    }
-    return FALSE;
-  }
+  if (status != FILE_OK) return FALSE;
   message("%s", count_message(FILE_EOF, "Wrote", count).c_str());
   return TRUE;
 }
+
+}  // namespace
+
+int write_out(std::string_view file_name, std::string_view mode) {
+  return write_buffer(file_name, mode == "a" ? WriteMode::APPEND : WriteMode::SAVE);
+}
+
+int write_work_file(std::string_view path) { return write_buffer(path, WriteMode::WORK_FILE); }
 
 // ---- commands -------------------------------------------------------------------
 
@@ -442,11 +561,17 @@ int write_file(int, int) {
   if (restricted_mode) return refuse_restricted();
   std::optional<std::string> name = ask_file_name("Write file");
   if (!name) return FALSE;
-  int status = write_out(*name, "w");
-  if (status == TRUE) {
-    current_buffer->file_name = *name;
-    mark_written(current_buffer);
+  Buffer* b = current_buffer;
+  bool own_file = *name == b->file_name;
+  bool as_known = own_file && disk_as_known(b);
+  if (own_file) {
+    int answer = allow_changed_on_disk(b);
+    if (answer != TRUE) return answer;
   }
+  int status = write_out(*name, "w");
+  if (status == TRUE) b->file_name = *name;
+  if (status == TRUE || as_known) note_written(b);
+  if (status == TRUE) mark_written(b);
   return status;
 }
 
@@ -454,8 +579,12 @@ int append_file(int, int) {
   if (restricted_mode) return refuse_restricted();
   std::optional<std::string> name = ask_file_name("Append file");
   if (!name) return FALSE;
+  Buffer* b = current_buffer;
+  bool own_file = *name == b->file_name && disk_as_known(b);
   int status = write_out(*name, "a");
-  if (status == TRUE) mark_written(current_buffer);
+  if (status == TRUE) mark_written(b);
+  // Appending to its own file is a change of the buffer's making.
+  if (own_file) note_written(b);
   return status;
 }
 
@@ -475,7 +604,14 @@ int save_file(int, int) {
       return FALSE;
     }
   }
+  bool as_known = disk_as_known(b);
+  int answer = allow_changed_on_disk(b);
+  if (answer != TRUE) return answer;
   int status = write_out(b->file_name, "w");
+  // A save that failed may still have touched the file (an in-place write
+  // put back): what is on disk is again of this buffer's making, unless
+  // another program's change is still there to be asked about.
+  if (status == TRUE || as_known) note_written(b);
   if (status == TRUE) mark_written(b);
   return status;
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-// $newscreen: find-file shows a newly found buffer on a screen of its own,
-// named after the buffer.
-extern int newscreen;
+// $newscreen (newscreen, text/settings.h): find-file shows a newly found
+// buffer on a screen of its own, named after the buffer.
+#include "text/settings.h"
 
 // Replaces the current buffer's text with the file (asking "Discard
 // changes" for a changed buffer) and gives the buffer that file name; every
@@ -18,8 +18,11 @@ extern int newscreen;
 // "[Read 3 lines]" (with "I/O ERROR, " or "OUT OF MEMORY, " after the bracket
 // for a partial read, which also sets BF_TRUNCATED), "[New file]" for a
 // missing file, "Cannot read file: <reason>" for one that exists but cannot
-// be read (the buffer then gets VIEW mode, so that it cannot overwrite the
-// file by accident). A file this user cannot write gives VIEW mode too.
+// be read and "NAME is not a regular file" for a FIFO, socket or device
+// other than the null device (the buffer then stays empty and gets VIEW
+// mode, so that it cannot overwrite the file by accident). A file this user
+// cannot write gives VIEW mode too. The buffer remembers what the file
+// looked like (Buffer::disk) for the changed-on-disk question of a save.
 // TRUE when the file was read (also after running out of memory); FALSE for
 // a new or unreadable file, an I/O error, a too long name ("File name too
 // long") or a refused discard; ABORT passed up from the question.
@@ -73,17 +76,35 @@ int insert_file_text(std::string_view file_name);
 
 // Writes the current buffer (its visible text when narrowed) to the file:
 // mode "w" replaces, "a" appends. With $ssave and mode "w" an existing
-// regular file is replaced atomically by a new file written beside it, with
-// its owner, group and mode; a symbolic link is saved through. Where that is
-// impossible (directory not writable, owner not keepable) the file is
-// written in place. Line ends are $lterm, else the buffer's own (CR LF, CR
-// or LF); a last line that had no line end in the file gets none. Shows
-// "[Wrote 3 lines]" and returns TRUE; any failure shows its reason and
-// returns FALSE with a safe-saved target untouched and no file left behind.
-// Does not touch BF_CHANGED.
+// regular file is replaced atomically by a new file written beside it
+// (".NAME.tavik-PID"), with its owner, group and mode; a symbolic link is
+// saved through. Where that is impossible (directory not writable, owner
+// not keepable), or with $ssave off, an existing file is overwritten in
+// place, never left worse than it was: room is reserved first, the old text
+// is kept in the private state directory until the new text is synced, and
+// put back after a failure. Before the first such overwrite of a file by
+// this buffer the user is asked "Cannot replace NAME safely: overwrite it
+// in place [y/n]?" (from a command line the save fails instead); $ssave off
+// is leave enough. A FIFO, socket or device other than the null device is
+// refused: "NAME is not a regular file". Line ends are $lterm, else the
+// buffer's own (CR LF, CR or LF); a last line that had no line end in the
+// file gets none. Shows "[Wrote 3 lines]" and returns TRUE; any failure
+// shows its reason and returns FALSE (ABORT when the question was aborted)
+// with the target as it was and no file left behind. Does not touch
+// BF_CHANGED.
 int write_out(std::string_view file_name, std::string_view mode);
+// Writes the current buffer into a private work file the editor made itself
+// (filter-buffer's input): the file is truncated and written directly,
+// never through a safe save, an in-place overwrite or its question, whatever
+// $ssave says. Line ends, the cipher, $writehook and the messages are
+// those of write_out. TRUE, or FALSE with the reason shown.
+int write_work_file(std::string_view path);
 
-// Commands.
+// Commands. save-file, and write-file to the buffer's own file, ask "NAME
+// changed on disk since it was read; save anyway [y/n]?" when another
+// program replaced or modified the file since the buffer read or wrote it
+// (a deleted file is simply written again); from a command line they fail
+// instead.
 int read_file(int f, int n);
 int insert_file(int f, int n);
 int find_file(int f, int n);

@@ -4,8 +4,9 @@
 // apart exactly.
 #include "files/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +17,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <random>
 
 #include "core/editor.h"
 #include "display/message.h"
 #include "files/crypt.h"
+#include "files/state_directory.h"
 #include "text/line.h"
 
-int ssave = TRUE;
 
 const FileSystemCalls real_file_calls = {
     .read = ::read,
@@ -33,6 +33,8 @@ const FileSystemCalls real_file_calls = {
     .fchown = ::fchown,
     .fchmod = ::fchmod,
     .rename = ::rename,
+    .fallocate = ::fallocate,
+    .ftruncate = ::ftruncate,
 };
 FileSystemCalls file_calls = real_file_calls;
 
@@ -58,12 +60,21 @@ LineEnds line_ends;
 std::size_t out_used = 0;  // bytes waiting in chunk
 std::string write_line_end = "\n";
 int write_errno = 0;  // first failure of a write; later writes are not tried
+int64_t bytes_written = 0;  // by write_all since the open
 
 // A safe save in progress.
 bool replacing = false;
 std::string temp_name;
 std::string replace_target;  // the file the new one replaces (links resolved)
 mode_t target_mode = 0;
+
+// An in-place write in progress.
+bool overwriting = false;
+int kept_fd = -1;      // the kept copy of the old text, open for reading
+std::string kept_name;
+off_t old_size = 0;    // length of the old text
+
+FileStamp opened_stamp;  // of the file file_open_read opened last
 
 void release_line_buffer() {
   reclaiming_free(file_line_buffer);
@@ -78,19 +89,33 @@ void reset_state() {
   chunk_pos = chunk_end = 0;
   out_used = 0;
   write_errno = 0;
+  bytes_written = 0;
   replacing = false;
   temp_name.clear();
   replace_target.clear();
+  overwriting = false;
+  kept_fd = -1;
+  kept_name.clear();
+  old_size = 0;
   release_line_buffer();
 }
 
+void abandon_replacement();
+void abandon_in_place(const std::string& why);
+
 // Closes a descriptor left open by an earlier read or write that was never
-// closed, so that a new open never leaks one.
+// closed, so that a new open never leaks one (and an unfinished write never
+// leaves a file worse than it was).
 void drop_stale_file() {
   if (current_fd < 0) return;
-  file_calls.close(current_fd);
-  if (replacing) ::unlink(temp_name.c_str());
-  reset_state();
+  if (replacing) {
+    abandon_replacement();
+  } else if (overwriting) {
+    abandon_in_place("Write abandoned");
+  } else {
+    file_calls.close(current_fd);
+    reset_state();
+  }
 }
 
 bool allocate_chunk() {
@@ -144,23 +169,36 @@ int read_failed(int error) {
 
 // ---- writing ----------------------------------------------------------------------
 
-// Writes all of data, repeating short and interrupted writes. false with
-// write_errno set on a failure.
-bool write_all(const char* data, std::size_t size) {
+// Writes all of data to fd, repeating short and interrupted writes. 0, or
+// the errno of the failure.
+int write_fully(int fd, const char* data, std::size_t size) {
   while (size > 0) {
-    ssize_t done = file_calls.write(current_fd, data, size);
+    ssize_t done = file_calls.write(fd, data, size);
     if (done < 0) {
       if (errno == EINTR) continue;
-      write_errno = errno;
-      return false;
+      return errno;
     }
-    if (done == 0) {  // no progress and no reason: treat as a full device
-      write_errno = ENOSPC;
-      return false;
-    }
+    if (done == 0) return ENOSPC;  // no progress and no reason: a full device
     data += done;
     size -= static_cast<std::size_t>(done);
   }
+  return 0;
+}
+
+// Reads up to size bytes, repeating interrupted reads: the count, 0 at the
+// end, -1 with errno set.
+ssize_t read_some(int fd, char* data, std::size_t size) {
+  for (;;) {
+    ssize_t got = file_calls.read(fd, data, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+// write_fully to the current file. false with write_errno set on a failure.
+bool write_all(const char* data, std::size_t size) {
+  write_errno = write_fully(current_fd, data, size);
+  if (write_errno) return false;
+  bytes_written += static_cast<int64_t>(size);
   return true;
 }
 
@@ -209,20 +247,81 @@ void abandon_replacement() {
   reset_state();
 }
 
-// A name beside the target that nobody can guess: the first character of the
-// target's last component followed by a random number.
-std::string temporary_name(const std::string& target) {
-  std::size_t slash = target.rfind('/');
-  std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::size_t first = slash == std::string::npos ? 0 : slash + 1;
-  name += first < target.size() ? target[first] : '_';
-  uint64_t value = 0;
-  if (getentropy(&value, sizeof value) != 0) {
-    std::random_device device;
-    value = (static_cast<uint64_t>(device()) << 32) ^ device();
+// ---- temporary files of safe saves ---------------------------------------------------
+
+constexpr std::string_view TEMPORARY_TAG = ".tavik-";
+// Room a temporary name needs beyond the component: the leading ".", the
+// tag, a pid and a "-n" of up to three digits.
+constexpr std::size_t TEMPORARY_EXTRA = 1 + TEMPORARY_TAG.size() + 10 + 4;
+constexpr int MAX_TEMPORARY_TRIES = 100;
+
+std::string directory_part(std::string_view file) {
+  std::size_t slash = file.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(file.substr(0, slash + 1));
+}
+
+std::string_view last_component(std::string_view file) {
+  std::size_t slash = file.rfind('/');
+  return slash == std::string_view::npos ? file : file.substr(slash + 1);
+}
+
+// ".notes.txt.tavik-": what every temporary name of a save of file starts
+// with, the component cut to leave room for the rest (never inside a UTF-8
+// character).
+std::string temporary_prefix(std::string_view file) {
+  std::string_view component = last_component(file);
+  constexpr std::size_t room = NAME_MAX - TEMPORARY_EXTRA;
+  if (component.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(component[cut]) & 0xC0) == 0x80) --cut;
+    component = component.substr(0, cut);
   }
-  name += std::to_string(value);
-  return name;
+  std::string prefix = ".";
+  prefix += component;
+  prefix += TEMPORARY_TAG;
+  return prefix;
+}
+
+// The pid in a temporary name after its prefix: "123" or "123-2". -1 when
+// the rest is not of that form.
+long temporary_pid(std::string_view rest) {
+  std::size_t dash = rest.find('-');
+  std::string_view pid = rest.substr(0, dash);
+  auto all_digits = [](std::string_view t) {
+    return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!all_digits(pid)) return -1;
+  if (dash != std::string_view::npos && !all_digits(rest.substr(dash + 1))) return -1;
+  long value = std::strtol(std::string(pid).c_str(), nullptr, 10);
+  return value > 0 && value <= INT_MAX ? value : -1;
+}
+
+// True when no process has this pid (our own counts as gone: this editor
+// has no save of its own in progress while it starts one).
+bool process_gone(long pid) {
+  if (pid == static_cast<long>(::getpid())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes temporary files that saves of file left behind when their editor
+// was killed: regular files of this user whose process is gone. Anything
+// else of that name (another user's, a link, a live editor's) is left.
+void remove_stale_temporaries(const std::string& file) {
+  std::string dir = directory_part(file);
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::string prefix = temporary_prefix(file);
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    long pid = temporary_pid(name.substr(prefix.size()));
+    if (pid < 0 || !process_gone(pid)) continue;
+    std::string path = dir + std::string(name);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+      ::unlink(path.c_str());
+  }
+  ::closedir(d);
 }
 
 // The file a safe save must replace: the target itself, or the file its
@@ -253,6 +352,121 @@ void sync_directory_of(const std::string& file) {
   ::close(fd);
 }
 
+// ---- special files ---------------------------------------------------------------------
+
+bool is_null_device(const struct stat& st) {
+  struct stat null{};
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         st.st_rdev == null.st_rdev;
+}
+
+// FIFOs, sockets and devices (but the null device) are not text.
+bool special(const struct stat& st) {
+  if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return false;
+  return !is_null_device(st);
+}
+
+void show_not_regular(std::string_view name) {
+  constexpr std::string_view TEXT = " is not a regular file";
+  message("%s%s", fit_to_message_line(name, static_cast<int>(TEXT.size())).c_str(), std::string(TEXT).c_str());
+}
+
+// Clears O_NONBLOCK again once a descriptor is known to be a plain file.
+void set_blocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+FileStamp stamp_of(std::string_view name, const struct stat& st) {
+  FileStamp s;
+  s.file_name = std::string(name);
+  s.exists = true;
+  s.device = static_cast<uint64_t>(st.st_dev);
+  s.inode = static_cast<uint64_t>(st.st_ino);
+  s.mtime_seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  s.mtime_nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  return s;
+}
+
+// ---- in-place writes --------------------------------------------------------------------
+
+// "%home%ann%notes.txt.4242.kept": the kept copy's name, from the file's
+// absolute name, so that a user can tell whose old text it holds.
+std::string kept_copy_file_name(const std::string& target) {
+  std::string absolute;
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    absolute = real;
+    std::free(real);
+  } else if (!target.empty() && target[0] == '/') {
+    absolute = target;
+  } else {
+    char cwd[PATH_MAX];
+    absolute = (::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string()) + "/" + target;
+  }
+  for (char& c : absolute)
+    if (c == '/') c = '%';
+  return absolute + "." + std::to_string(::getpid()) + ".kept";
+}
+
+// Copies all of the file open at fd (from its start) to the kept copy and
+// syncs it. 0, or the errno of the failure.
+int copy_old_text(int fd, int to, char* buffer) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errno;
+  int64_t copied = 0;
+  for (;;) {
+    ssize_t got = read_some(fd, buffer, FILE_CHUNK);
+    if (got < 0) return errno;
+    if (got == 0) break;
+    if (int error = write_fully(to, buffer, static_cast<std::size_t>(got))) return error;
+    copied += got;
+  }
+  if (copied != old_size) return EIO;  // the file changed under us
+  if (file_calls.fsync(to) != 0) return errno;
+  sync_state_directory();
+  return 0;
+}
+
+// Writes the kept copy back over the current file and cuts and syncs it:
+// the file has its old text again. false when any step failed.
+bool put_old_text_back() {
+  if (kept_fd < 0 || !chunk) return false;
+  if (::lseek(kept_fd, 0, SEEK_SET) != 0 || ::lseek(current_fd, 0, SEEK_SET) != 0) return false;
+  for (;;) {
+    ssize_t got = read_some(kept_fd, chunk.get(), FILE_CHUNK);
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (write_fully(current_fd, chunk.get(), static_cast<std::size_t>(got)) != 0) return false;
+  }
+  return file_calls.ftruncate(current_fd, old_size) == 0 && file_calls.fsync(current_fd) == 0;
+}
+
+void drop_kept_copy() {
+  if (kept_fd >= 0) ::close(kept_fd);
+  kept_fd = -1;
+  ::unlink(kept_name.c_str());
+  sync_state_directory();
+}
+
+// Gives up an in-place write after why went wrong: the old text goes back,
+// and the message says so, or says where the old text is when it could not
+// be put back.
+void abandon_in_place(const std::string& why) {
+  bool restored = put_old_text_back();
+  file_calls.close(current_fd);
+  if (restored) {
+    drop_kept_copy();
+    message("%s (file unchanged)", why.c_str());
+  } else {
+    if (kept_fd >= 0) ::close(kept_fd);
+    message("%s; old text kept in %s", why.c_str(), kept_name.c_str());
+  }
+  reset_state();
+}
+
+std::string reason_text(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
 }  // namespace
 
 // ---- reading ----------------------------------------------------------------------
@@ -260,17 +474,31 @@ void sync_directory_of(const std::string& file) {
 int file_open_read(std::string_view name) {
   drop_stale_file();
   std::string path(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  opened_stamp = file_stamp(name);
+  // A device is not even opened (opening some has effects of its own); a
+  // FIFO is opened without waiting for a writer, then refused.
+  if (file_is_special(name)) {
+    open_errno = OPEN_NOT_REGULAR;
+    return FILE_NOT_FOUND;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     open_errno = errno;
     return FILE_NOT_FOUND;
   }
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    open_errno = errno;
     ::close(fd);
-    open_errno = EISDIR;
     return FILE_NOT_FOUND;
   }
+  if (S_ISDIR(st.st_mode) || special(st)) {
+    ::close(fd);
+    open_errno = S_ISDIR(st.st_mode) ? EISDIR : OPEN_NOT_REGULAR;
+    return FILE_NOT_FOUND;
+  }
+  set_blocking(fd);
+  if (S_ISREG(st.st_mode)) opened_stamp = stamp_of(name, st);
   if (!allocate_chunk()) {
     ::close(fd);
     open_errno = ENOMEM;
@@ -286,6 +514,28 @@ int file_open_read(std::string_view name) {
 }
 
 int file_open_errno() { return open_errno; }
+
+bool file_is_special(std::string_view name) {
+  struct stat st{};
+  return ::stat(std::string(name).c_str(), &st) == 0 && special(st);
+}
+
+FileStamp file_stamp(std::string_view name) {
+  struct stat st{};
+  if (::stat(std::string(name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return stamp_of(name, st);
+  FileStamp missing;
+  missing.file_name = std::string(name);
+  return missing;
+}
+
+const FileStamp& file_opened_stamp() { return opened_stamp; }
+
+bool same_stamp(const FileStamp& a, const FileStamp& b) {
+  if (a.exists != b.exists) return false;
+  if (!a.exists) return true;
+  return a.device == b.device && a.inode == b.inode && a.mtime_seconds == b.mtime_seconds &&
+         a.mtime_nanoseconds == b.mtime_nanoseconds;
+}
 
 namespace {
 
@@ -418,12 +668,21 @@ std::string line_end_for(bool crlf, bool cr_only) {
 int file_open_write(std::string_view name, std::string_view mode, std::string_view line_end) {
   drop_stale_file();
   std::string path(name);
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == "a" ? O_APPEND : O_TRUNC);
+  // O_NONBLOCK: a FIFO without a reader must not hold the editor up. A FIFO
+  // is only truncated by O_TRUNC if it is one: nothing to lose.
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == "a" ? O_APPEND : O_TRUNC);
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     message("Cannot open file for writing: %s", std::strerror(errno));
     return FILE_ERROR;
   }
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    ::close(fd);
+    show_not_regular(name);
+    return FILE_ERROR;
+  }
+  set_blocking(fd);
   if (!allocate_chunk()) {
     ::close(fd);
     message("Cannot open file for writing: %s", std::strerror(ENOMEM));
@@ -442,10 +701,11 @@ ReplaceStatus file_open_replacement(std::string_view target, std::string_view li
   struct stat st{};
   if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return REPLACE_IN_PLACE;
 
+  remove_stale_temporaries(real);
   std::string name;
   int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    name = temporary_name(real);
+  for (int n = 1; n <= MAX_TEMPORARY_TRIES && fd < 0; ++n) {
+    name = temporary_file_name(real, static_cast<long>(::getpid()), n);
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) break;
     if (errno == EEXIST) continue;
@@ -475,6 +735,108 @@ ReplaceStatus file_open_replacement(std::string_view target, std::string_view li
 
 const std::string& replacement_name() { return temp_name; }
 
+std::string temporary_file_name(std::string_view target, long pid, int n) {
+  std::string name = directory_part(target) + temporary_prefix(target) + std::to_string(pid);
+  if (n > 1) name += "-" + std::to_string(n);
+  return name;
+}
+
+int file_open_in_place(std::string_view target, int64_t new_size, std::string_view line_end) {
+  drop_stale_file();
+  std::string path(target);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    message("Cannot open file for writing: %s", std::strerror(errno));
+    return FILE_ERROR;
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    show_not_regular(target);
+    return FILE_ERROR;
+  }
+  set_blocking(fd);
+  auto fail = [&](const std::string& why) {
+    file_calls.close(fd);
+    message("%s (file unchanged)", why.c_str());
+    return FILE_ERROR;
+  };
+
+  // First the room for the new text: when the disk is full nothing has
+  // been touched yet. KEEP_SIZE reserves without growing the file, so that
+  // a kill right after this leaves the file exactly as it was.
+  if (new_size > 0) {
+    int status;
+    do status = file_calls.fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(new_size));
+    while (status != 0 && errno == EINTR);
+    if (status != 0) {
+      int error = errno;
+      // A partial reservation past the end would only waste space.
+      if (new_size > st.st_size) file_calls.ftruncate(fd, st.st_size);
+      return fail(reason_text("Cannot reserve space", error));
+    }
+  }
+  if (!allocate_chunk()) return fail(reason_text("Cannot open file for writing", ENOMEM));
+
+  // Then a copy of the old text where only this user can read it, synced,
+  // so that the old text survives whatever happens to the file from here.
+  std::string reason;
+  std::string copy_name;
+  int copy_fd = create_state_file(kept_copy_file_name(path), copy_name, reason);
+  if (copy_fd < 0) {
+    chunk.reset();
+    return fail("Cannot keep the old text in " + reason);
+  }
+  old_size = st.st_size;
+  if (int error = copy_old_text(fd, copy_fd, chunk.get())) {
+    ::close(copy_fd);
+    ::unlink(copy_name.c_str());
+    chunk.reset();
+    old_size = 0;
+    return fail("Cannot keep the old text in " + copy_name + ": " + std::strerror(error));
+  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    int error = errno;
+    ::close(copy_fd);
+    ::unlink(copy_name.c_str());
+    chunk.reset();
+    return fail(reason_text("Cannot open file for writing", error));
+  }
+  current_fd = fd;
+  writing = true;
+  write_line_end = line_end;
+  overwriting = true;
+  kept_fd = copy_fd;
+  kept_name = copy_name;
+  bytes_written = 0;
+  return FILE_OK;
+}
+
+const std::string& kept_copy_name() { return kept_name; }
+
+int file_commit_in_place() {
+  if (current_fd < 0 || !overwriting) return write_failed(EBADF);
+  if (!flush_out()) {
+    abandon_in_place(reason_text("Write I/O error", write_errno));
+    return FILE_ERROR;
+  }
+  // The new text may be shorter than the old: cut what is left of the old.
+  if (file_calls.ftruncate(current_fd, static_cast<off_t>(bytes_written)) != 0 ||
+      file_calls.fsync(current_fd) != 0) {
+    abandon_in_place(reason_text("Write I/O error", errno));
+    return FILE_ERROR;
+  }
+  // The new text is on disk: the kept copy is no longer needed.
+  drop_kept_copy();
+  int fd = current_fd;
+  reset_state();
+  if (file_calls.close(fd) != 0) {
+    message("Error closing file: %s", std::strerror(errno));
+    return FILE_ERROR;
+  }
+  return FILE_OK;
+}
+
 int file_put_line(std::string_view text, bool terminate) {
   if (current_fd < 0 || !writing) return write_failed(EBADF);
   bool ok = crypt_active ? put_enciphered(text) : put_bytes(text.data(), text.size());
@@ -491,6 +853,10 @@ int file_close() {
   if (replacing) {  // never committed: the target keeps its text
     abandon_replacement();
     return FILE_OK;
+  }
+  if (overwriting) {  // never committed: the old text goes back
+    abandon_in_place(std::string(last_message));
+    return FILE_ERROR;
   }
   int status = FILE_OK;
   if (writing && !flush_out()) status = write_failed(write_errno);
@@ -524,7 +890,8 @@ int file_commit_replacement() {
 
 bool file_exists(std::string_view name) {
   std::string path(name);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO without a writer must not hold the editor up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   ::close(fd);
   return true;

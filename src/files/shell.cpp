@@ -31,8 +31,8 @@ ShellCalls shell_calls = real_shell_calls;
 
 namespace {
 
-// Longest command the prompts take (the reply holds one character less).
-constexpr int COMMAND_REPLY_SIZE = 256;
+// Longest command the prompts take.
+constexpr std::size_t COMMAND_MAX = 255;
 constexpr int RAW_MODE_ATTEMPTS = 3;
 constexpr const char* REOPEN_ERROR = "** Error reopening terminal device **";
 
@@ -81,9 +81,11 @@ void wait_for_any_key() {
   read_interrupted_hook = saved_hook;
 }
 
-// Reads the command for shell-command, pipe-command and filter-buffer.
+// Reads the command for shell-command, pipe-command and filter-buffer. A
+// command too long is refused (FALSE), never cut: a cut one would run as
+// another command.
 int read_command(std::string_view prompt, std::string& command) {
-  return read_reply(prompt, command, COMMAND_REPLY_SIZE);
+  return read_bounded_reply(prompt, command, COMMAND_MAX, "Command too long");
 }
 
 // The user's command with its input (unless empty) and output redirected as
@@ -237,9 +239,7 @@ int filter_through(Buffer* b, const std::string& command, std::string& failure) 
     failure = work_file_error();
     return FALSE;
   }
-  // Appending to the new empty file writes it without the detour of a safe
-  // save.
-  if (write_out(input.path(), "a") != TRUE) {
+  if (write_work_file(input.path()) != TRUE) {
     failure = "[Cannot write filter file]";
     return FALSE;
   }
@@ -282,9 +282,11 @@ int filter_buffer(int, int) {
   int status = read_command("#", command);
   if (status != TRUE) return status;
   std::string file_name = b->file_name;
+  FileStamp disk = b->disk;  // reading the output must not make the buffer forget its file
   std::string failure;
   status = filter_through(b, command, failure);
   b->file_name = file_name;
+  b->disk = disk;
   mark_mode_lines();
   if (!failure.empty()) message("%s", failure.c_str());
   return status;

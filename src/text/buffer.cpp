@@ -7,6 +7,7 @@
 
 #include "text/line.h"
 #include "text/screen.h"
+#include "text/screen_walk.h"
 #include "text/services.h"
 #include "text/status.h"
 #include "text/undo.h"
@@ -14,7 +15,6 @@
 
 Buffer* buffer_list = nullptr;
 Buffer* current_buffer = nullptr;
-int dispundo = FALSE;
 int use_counter = 0;
 unsigned global_modes = 0;
 
@@ -38,9 +38,27 @@ void unset_marks(std::array<Line*, NMARKS>& lines, std::array<int32_t, NMARKS>& 
 // position and undo history go; the change flag is cleared.
 void discard_text(Buffer* b) {
   b->buffer_flags &= ~BF_CHANGED;
-  // line_free moves the dots, marks and top lines of windows showing b onto
-  // the following line, and in the end onto the header.
-  while (b->header->next() != b->header) line_free(b->header->next());
+  // Every reference into the text goes onto the header once, as freeing the
+  // lines one by one would leave it; then the lines go as one run, without a
+  // walk over the windows and buffers for each of them. Only windows showing
+  // b (and b's own saved position, reset below) can refer into its lines.
+  Line* header = b->header;
+  for_each_window([&](Window* w) {
+    if (w->shown_buffer != b) return;
+    w->top_line = header;
+    w->dot_line = header;
+    w->dot_offset = 0;
+    for (int i = 0; i < NMARKS; ++i)
+      if (w->mark_line[i]) {
+        w->mark_line[i] = header;
+        w->mark_offset[i] = 0;
+      }
+  });
+  if (header->next() != header) {
+    Line* first = header->next();
+    splice_out(first, header->prev());
+    release_run(first);
+  }
   // Nothing refers into the narrowed-off runs: narrowing moved every
   // window off them.
   release_run(b->narrow_top);

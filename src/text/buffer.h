@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/settings.h"
+
 struct Line;
 struct UndoEntry;
 
@@ -30,6 +32,18 @@ enum ModeBit : unsigned {
 inline constexpr int NUM_MODES = 11;
 extern const std::array<const char*, NUM_MODES> mode_names;  // "WRAP" ... "ABBREV"
 inline constexpr char mode_letters[] = "WCSEVOMYARB";
+
+// What a buffer's file looked like on disk when the buffer last read or
+// wrote it, so that a save can tell whether another program changed the
+// file in the meantime.
+struct FileStamp {
+  std::string file_name;  // the name it describes; empty: nothing known
+  bool exists = false;    // false: the file was missing
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t mtime_seconds = 0;
+  int64_t mtime_nanoseconds = 0;
+};
 
 struct Buffer {
   Buffer* chain = nullptr;  // next buffer of buffer_list
@@ -60,6 +74,9 @@ struct Buffer {
   bool crlf = false;  // its file's line ends were all CR LF
   bool cr_only = false;       // its file's line ends were all a lone CR
   bool unended_last = false;  // its file's last line had no line end
+  FileStamp disk;             // its file as last read or written
+  // The file the user let a save overwrite in place (asked once per file).
+  std::string in_place_allowed;
 };
 
 extern Buffer* buffer_list;
@@ -95,9 +112,8 @@ int clear_buffer(Buffer* b);
 // go) and freed: TRUE.
 int kill_buffer(Buffer* b);
 bool any_changed_buffer();
-// $dispundo: the buffer list (and the mode line) show use stamps and undo
-// counts.
-extern int dispundo;
+// dispundo ($dispundo, text/settings.h): the buffer list (and the mode line)
+// show use stamps and undo counts.
 // The name of the list buffer build_buffer_list fills.
 inline constexpr const char* BUFFER_LIST_NAME = "[Buffers]";
 // Fills "[Buffers]" (created invisible if missing). Status of clearing it,

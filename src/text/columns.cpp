@@ -5,9 +5,6 @@
 #include "text/status.h"
 #include "text/window.h"
 
-int hardtab = 8;
-int disphigh = FALSE;
-
 int64_t column_of(const Line* line, int32_t offset) {
   int64_t column = 0;
   const int32_t end = offset < line->length() ? offset : line->length();

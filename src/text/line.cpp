@@ -697,16 +697,19 @@ int append_line(Buffer* b, std::string_view text) {
 
 namespace {
 
-// Gives back one undo entry of the buffer entered longest ago. false when no
-// buffer has history left to give.
+// Gives back the oldest undo entries of the buffer entered longest ago.
+// false when no buffer has history left to give.
 bool reclaim_one_undo() {
   for (;;) {
     Buffer* victim = oldest_undo_owner();
     if (!victim) return false;
-    if (free_oldest_undo(victim)) return true;
+    if (free_oldest_undos(victim)) return true;
     victim->last_used = 0;  // no history: never picked again
   }
 }
+
+constexpr std::size_t MEMORY_RESERVE = std::size_t{4} << 20;
+void* memory_reserve = nullptr;
 
 }  // namespace
 
@@ -714,7 +717,10 @@ void* reclaiming_alloc(std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::malloc(size)) return p;
-    if (!reclaim_one_undo()) return nullptr;
+    if (!reclaim_one_undo()) {
+      release_memory_reserve();
+      return nullptr;
+    }
   }
 }
 
@@ -723,8 +729,27 @@ void* reclaiming_realloc(void* old, std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::realloc(old, size)) return p;
-    if (!reclaim_one_undo()) return nullptr;
+    if (!reclaim_one_undo()) {
+      release_memory_reserve();
+      return nullptr;
+    }
   }
+}
+
+void hold_memory_reserve() {
+  if (memory_reserve) return;
+  // volatile: the probe must really be allocated, not optimised away.
+  void* volatile probe = std::malloc(2 * MEMORY_RESERVE);
+  if (!probe) return;
+  std::free(probe);
+  memory_reserve = std::malloc(MEMORY_RESERVE);
+}
+
+bool release_memory_reserve() {
+  if (!memory_reserve) return false;
+  std::free(memory_reserve);
+  memory_reserve = nullptr;
+  return true;
 }
 
 void reclaiming_free(void* p) { std::free(p); }

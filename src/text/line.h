@@ -287,8 +287,16 @@ std::size_t spare_arena_count();
 extern long line_growths;
 
 // Allocation that gives back the oldest undo entries of the least recently
-// entered buffers, one at a time, when memory runs short. nullptr when no
-// history is left to give. Memory from them is released with reclaiming_free.
+// entered buffers, an eighth of a history at a time, when memory runs short.
+// nullptr when no history is left to give. Memory from them is released
+// with reclaiming_free.
 void* reclaiming_alloc(std::size_t size);
 void* reclaiming_realloc(void* old, std::size_t size);
 void reclaiming_free(void* p);
+// A block of memory held back for the moment memory runs out, so that the
+// editor can still show the message, redraw, undo and save. The two wrappers
+// release it when an allocation finally fails (that allocation still fails);
+// release_memory_reserve is true when there was one to release.
+// hold_memory_reserve takes it again, but only while twice its size is free.
+void hold_memory_reserve();
+bool release_memory_reserve();

@@ -14,7 +14,6 @@
 #include "text/window.h"
 
 int undo_replaying = 0;
-int undoflag = TRUE;
 
 // ---- recording ---------------------------------------------------------------
 
@@ -98,6 +97,22 @@ bool free_oldest_undo(Buffer* b) {
   std::free(*link);
   *link = nullptr;
   b->undo_count -= 1;
+  return true;
+}
+
+bool free_oldest_undos(Buffer* b) {
+  if (!b->undo_list) return false;
+  const int keep = b->undo_count - (b->undo_count / 8 > 1 ? b->undo_count / 8 : 1);
+  UndoEntry** link = &b->undo_list;
+  for (int i = 0; i < keep && *link; ++i) link = &(*link)->chain;
+  UndoEntry* e = *link;
+  *link = nullptr;
+  while (e) {
+    UndoEntry* older = e->chain;
+    std::free(e);
+    b->undo_count -= 1;
+    e = older;
+  }
   return true;
 }
 

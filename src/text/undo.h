@@ -14,8 +14,9 @@
 struct Buffer;
 struct Line;
 
-// $undoflag: recording and undoing happen only while it is on.
-extern int undoflag;
+// undoflag ($undoflag, text/settings.h): recording and undoing happen only
+// while it is on.
+#include "text/settings.h"
 
 enum UndoKind : int {
   UNDO_CMND = 1, UNDO_DELC = 2, UNDO_INSC = 3, UNDO_DSTR = 4,
@@ -54,6 +55,11 @@ void free_undo_list(Buffer* b);
 void forget_undo_history(Buffer* b);
 // Frees b's oldest entry (the last of its list). false when b has none.
 bool free_oldest_undo(Buffer* b);
+// Frees the oldest eighth of b's entries (at least one) in one walk of the
+// list, for memory that runs short: one entry per walk would make a long
+// history cost a walk of all of it for every allocation. false when b has
+// none.
+bool free_oldest_undos(Buffer* b);
 void free_all_undo();
 
 // ---- replay ---------------------------------------------------------------------

@@ -82,15 +82,16 @@ class CommandLine : public ::testing::TestWithParam<std::string> {};
 TEST_P(CommandLine, UnknownVariableLeavesItsValueAsAFile) {
   Options o = on_term(GetParam());
   o.files = {{"value.txt", "the value file\n"}};
-  o.args = {"-i%nosuch", "value.txt"};
+  o.args = {"-i$nosuch", "value.txt"};
   Session s(o);
   EXPECT_TRUE(s.wait_row_is(0, "the value file")) << s.dump();
   EXPECT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();
 }
 
-// Line 0 does not exist, nor a character past the end of the buffer.
+// Line 0 does not exist, nor a character past the end of the buffer. A lone
+// "+" is a goto to line 0, not a file.
 TEST_P(CommandLine, BogusGoto) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"+0"}, {"-p999"}, {"-gx"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{{"+0"}, {"+"}, {"-p999"}, {"-gx"}}) {
     Options o = on_term(GetParam());
     o.files = {{"short.txt", "one\ntwo\n"}};
     o.args = args;

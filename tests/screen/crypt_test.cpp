@@ -112,6 +112,54 @@ TEST_P(Crypt, KeyIsBlankedInTheArgumentList) {
   EXPECT_EQ(args.find("topsecret"), std::string::npos) << args;
 }
 
+// A key one character longer than the prompt takes is refused whole, and
+// the save that asked for it writes nothing: cut, it would have enciphered
+// the file with another key than the one typed. A key at the limit serves.
+TEST_P(Crypt, KeyTooLongAtThePromptIsRefusedAndNothingIsWritten) {
+  Session s(with_file(GetParam(), "open text\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^XM");
+  ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
+  s.type("crypt\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(CRYPT)")) << s.dump();
+  s.type("x");
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_message("Encryption String:")) << s.dump();
+  std::string key;
+  for (int i = 0; i < 127; ++i) key += static_cast<char>('a' + i % 26);
+  s.type(key + "\r");
+  ASSERT_TRUE(s.wait_message("Encryption key too long")) << s.dump();
+  s.settle();
+  EXPECT_EQ(s.read_file("text"), "open text\n");
+  EXPECT_TRUE(s.wait_row(MODE_ROW, "=*== ")) << s.dump();  // still changed
+
+  // The key is still to be given: the next save asks again.
+  key.pop_back();
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_message("Encryption String:")) << s.dump();
+  s.type(key + "\r");
+  ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
+  const std::string on_disk = s.read_file("text");
+  EXPECT_EQ(on_disk.size(), 11u);
+  EXPECT_EQ(on_disk.find("open"), std::string::npos) << on_disk;
+}
+
+// A -k key too long is refused the same way: the key is asked for when the
+// file is read, not taken cut, and the start-up screen says why.
+TEST_P(Crypt, KeyTooLongOnTheCommandLineIsAskedFor) {
+  std::string key(200, 'k');
+  Options o = with_file(GetParam(), "text\n", "secret.txt");
+  o.args = {"-k" + key, "secret.txt"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_message("Encryption String:")) << s.dump();
+  s.type("fish\r");
+  ASSERT_TRUE(s.wait_message("%Encryption key too long")) << s.dump();
+  EXPECT_TRUE(s.wait_row(MODE_ROW, "(CRYPT) == secret.txt ")) << s.dump();
+  // Read through the cipher with the key typed: scrambled, as long as it was.
+  ASSERT_TRUE(s.wait_for([&] { return s.row_trimmed(0).size() == 4; })) << s.dump();
+  EXPECT_NE(s.row_trimmed(0), "text");
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Crypt, ::testing::ValuesIn(TERMS), TermName());
 
 }  // namespace

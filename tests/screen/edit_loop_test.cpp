@@ -30,6 +30,11 @@ const std::vector<KeyCase>& key_cases() {
       {"UniversalThrice", "^U^U^Ux", std::string(64, 'x'), "Arg: 64"},
       // The minus after digits ends the argument and is itself inserted.
       {"UniversalMinusAfterDigits", "^U5-", "-----", "Arg: 5"},
+      // A second minus ends a negative argument and runs with it: -3
+      // inserts nothing.
+      {"UniversalMinusDigitsMinus", "^U-3-", "", "Arg: -3"},
+      // ^U after a lone minus keeps the count 0; the digit then gives -2.
+      {"UniversalMinusUniversalDigit", "^U-^U2x", "", "Arg: -2"},
       // A count of 0 inserts nothing; a negative one neither.
       {"UniversalZero", "^U0x", "", "Arg: 0"},
       {"UniversalMinus", "^U-x", "", "Arg: -1"},

@@ -149,6 +149,14 @@ const std::vector<KillCase>& kill_cases() {
        std::string(17, '\n') + "k17k02end\n"},
       // With a single kill in the ring cycle-ring stays on it.
       {"CycleRingWithOneKill", "abc\nxyz\n", {{"^K^N^U3^XY^Y", 1, "abcxyz", {1, 3}}}, "\nabcxyz\n"},
+      // A kill that finds nothing to take (^K at the end of the buffer,
+      // after a motion) starts a new, empty kill buffer: yank inserts
+      // nothing, and cycle-ring then steps back to the kill before it.
+      {"KillOfNothingYanksNothing",
+       "abc\nxyz\n",
+       {{"^KM->^K^Y", 2, "", {2, 0}}, {"q", 2, "q", {2, 1}}, {"M-<^U1^XY^Y", 0, "abc", {0, 3}}},
+       "abc\nxyz\nq\n",
+       true},
       // Yank with an empty ring inserts nothing.
       {"YankEmptyRing", "abc\n", {{"^Y", 0, "abc", {0, 0}}, {"x", 0, "xabc", {0, 1}}}, "xabc\n"},
       // delete-kill-ring empties every slot: yank then inserts nothing.

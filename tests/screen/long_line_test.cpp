@@ -125,6 +125,53 @@ TEST_P(LongLine, TypingPastTheEdgeScrollsByOne) {
   EXPECT_TRUE(s.wait_row_is(0, (text + "ab").substr(3))) << s.dump();
 }
 
+// The window scrolled sideways by the end of the long line; keys that reach
+// the editor in one burst move down to the empty line below and type five
+// letters there. The screen is drawn only once the burst has been read, yet
+// the window follows the cursor back to column 0 on the way, as it does for
+// keys typed one by one: the letters show and the cursor stands after them.
+TEST_P(LongLine, KeysTypedAheadOntoAShortLineShowWhatTheyType) {
+  Session s(with_file(GetParam(), LONG + "\n\n", "long.txt"));
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(mode(0), 80))) << s.dump();
+  s.keys("^E");
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(mode(22), 80))) << s.dump();
+  s.keys("^Nhello");  // one write
+  ModeLine m = mode(0);
+  m.changed = true;
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(m, 80))) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, "hello")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({1, 5})) << s.dump();
+  EXPECT_EQ(s.row_trimmed(0), LONG.substr(0, 79) + "$");
+}
+
+// A keyboard macro replays without drawing; the window still ends where
+// typing the same keys would have left it.
+TEST_P(LongLine, MacroReplayOntoAShortLineShowsWhatItTypes) {
+  Session s(with_file(GetParam(), LONG + "\n\n" + LONG + "\n\n", "long.txt"));
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(mode(0), 80))) << s.dump();
+  s.keys("^E");
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(mode(22), 80))) << s.dump();
+  s.keys("^X(");
+  ASSERT_TRUE(s.wait_message("[Start macro]")) << s.dump();
+  s.keys("^N");
+  ASSERT_TRUE(s.wait_cursor({1, 0})) << s.dump();
+  s.type("hello");
+  ASSERT_TRUE(s.wait_row_is(1, "hello")) << s.dump();
+  s.keys("^X)");
+  ASSERT_TRUE(s.wait_message("[End macro]")) << s.dump();
+  // To the end of the second long line: the window scrolls sideways again.
+  s.keys("^N^E");
+  ModeLine m = mode(22);
+  m.changed = true;
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(m, 80))) << s.dump();
+  ASSERT_TRUE(s.wait_cursor({2, 78})) << s.dump();
+  s.keys("^XE");
+  m.first_column = 0;
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(m, 80))) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(3, "hello")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({3, 5})) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, LongLine, ::testing::ValuesIn(TERMS));
 
 // A line of more than 2^31 display columns: a sparse file of 2^30 + 2^20

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace screen {
 namespace {
@@ -168,6 +169,68 @@ TEST_P(Shell, InteractiveShellAndASizeChangeWhileAway) {
   EXPECT_EQ(s.modes_now(), editor_modes);
   EXPECT_EQ(s.read_file("shell.txt"), "/bin/sh\n");
 }
+
+// A command as long as the prompts take runs; one character more is refused
+// whole ("Command too long") and nothing runs: a command cut at the limit
+// would have run as another command.
+struct LongCommandCase {
+  const char* name;
+  const char* keys;
+  const char* prompt;
+  std::size_t length;
+};
+
+const std::vector<LongCommandCase>& long_command_cases() {
+  static const std::vector<LongCommandCase> cases = {
+      {"ShellCommandAtTheLimitRuns", "^X!", "!", 255},
+      {"ShellCommandOneOverIsRefused", "^X!", "!", 256},
+      {"PipeCommandOneOverIsRefused", "^X@", "@", 256},
+      {"FilterBufferOneOverIsRefused", "^X#", "#", 256},
+  };
+  return cases;
+}
+
+// A command of exactly `length` characters that writes "ran.txt", padded by
+// a comment.
+std::string command_of_length(std::size_t length) {
+  std::string command = "echo ran >ran.txt #";
+  command.append(length - command.size(), '=');
+  return command;
+}
+
+class LongCommand : public ::testing::TestWithParam<TermCase> {};
+
+TEST_P(LongCommand, RunsWholeOrNotAtAll) {
+  const LongCommandCase& c = long_command_cases()[std::get<1>(GetParam())];
+  const std::string command = command_of_length(c.length);
+  ASSERT_EQ(command.size(), c.length);
+  Session s(with_file(std::get<0>(GetParam()), "pear\napple\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys(c.keys);
+  ASSERT_TRUE(s.wait_message(c.prompt)) << s.dump();
+  s.type(command);
+  s.keys("^M");
+  if (c.length <= 255) {
+    ASSERT_TRUE(s.wait_message("[End]")) << s.dump();
+    s.type(" ");
+    ASSERT_TRUE(s.wait_row_is(0, "pear")) << s.dump();
+    EXPECT_EQ(s.read_file("ran.txt"), "ran\n");
+    return;
+  }
+  ASSERT_TRUE(s.wait_message("Command too long")) << s.dump();
+  s.settle();
+  EXPECT_EQ(s.message(), "Command too long") << s.dump();
+  EXPECT_FALSE(std::filesystem::exists(s.dir() + "/ran.txt"));
+  EXPECT_EQ(s.row_trimmed(0), "pear");
+  EXPECT_EQ(s.row_trimmed(1), "apple");
+  EXPECT_TRUE(s.wait_row_is(MODE_ROW, mode_line(text_mode(), 80))) << s.dump();
+  // The editor goes on as before.
+  s.type("x");
+  EXPECT_TRUE(s.wait_row_is(0, "xpear")) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongCommand, every_term_and_case(long_command_cases().size()),
+                         CaseName<long_command_cases>());
 
 INSTANTIATE_TEST_SUITE_P(Terms, Shell, ::testing::ValuesIn(TERMS), TermName());
 

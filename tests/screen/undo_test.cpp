@@ -197,6 +197,86 @@ TEST_P(ListUndos, ShowsTheHistoryNewestFirst) {
 INSTANTIATE_TEST_SUITE_P(ListUndos, ListUndos, ::testing::ValuesIn(first_term_or_both(list_cases())),
                          CaseName<list_cases>());
 
+// ---- the blanks the C-mode helpers delete ---------------------------------------------
+
+// In CMODE, "#" after blanks, "}" after blanks and a line break after blanks
+// delete a run of blanks before the cursor: in one deletion, however long
+// the run (one DSTR of the whole run and one CPOS where the cursor was), and
+// one undo puts the run and the cursor back.
+struct BlankRunCase {
+  const char* name;
+  std::string content;
+  const char* keys;  // typed with CMODE on
+  int row;           // the row the keys change
+  std::string after;  // what it reads then
+  std::vector<std::string> rows;  // the listing of ^XU, before the dashes
+  Cursor restored;  // the cursor after one undo
+};
+
+// The first 19 characters of a deleted run of spaces as list-undos shows them.
+const std::string SPACES_SHOWN = "\"" + std::string(19, ' ') + "+\"";
+
+const std::vector<BlankRunCase>& blank_run_cases() {
+  static const std::vector<BlankRunCase> cases = {
+      {"PoundAfterBlanks",
+       std::string(3000, ' ') + "\t\n",
+       "^E#",
+       0,
+       "#",
+       {HEADING, UNDERLINE, entry(5, 1, 1, 1, "CMND"), entry(4, 1, 0, 1, "INSC", "#"),
+        entry(3, 1, 0, 3001, "DSTR", SPACES_SHOWN), entry(2, 1, 3001, 0, "CPOS"), entry(1, 1, 0, 1, "CMND")},
+       {0, 78}},
+      // Back to the column of the line with the matching "{" (4): the
+      // blanks past it go, the four before it stay.
+      {"CloseBraceAfterBlanks",
+       "    {\n" + std::string(3000, ' ') + "\t\n",
+       "^N^E}",
+       1,
+       "    }",
+       {HEADING, UNDERLINE, entry(5, 2, 5, 1, "CMND"), entry(4, 2, 4, 1, "INSC", "}"),
+        entry(3, 2, 4, 2997, "DSTR", SPACES_SHOWN), entry(2, 2, 3001, 0, "CPOS"), entry(1, 1, 0, 1, "CMND")},
+       {1, 78}},
+      // A line break after blanks in the middle of a line: the blanks go,
+      // the text after them starts the new line.
+      {"NewlineAfterBlanks",
+       "x" + std::string(3000, ' ') + "\ty\n",
+       "^E^B^M",
+       1,
+       "y",
+       {HEADING, UNDERLINE, entry(5, 2, 0, 1, "CMND"), entry(4, 1, 1, 1, "INSC", "^M"),
+        entry(3, 1, 1, 3001, "DSTR", SPACES_SHOWN), entry(2, 1, 3002, 0, "CPOS"), entry(1, 1, 0, 1, "CMND")},
+       {0, 78}},
+  };
+  return cases;
+}
+
+class BlankRun : public ::testing::TestWithParam<TermCase> {};
+
+TEST_P(BlankRun, GoesInOneDeletionAndComesBackInOneUndo) {
+  const auto& [term, index] = GetParam();
+  const BlankRunCase& c = blank_run_cases()[index];
+  Session s(with_file(term, c.content));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^XM");
+  ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
+  s.type("cmode\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(CMODE)")) << s.dump();
+  s.keys(c.keys);
+  ASSERT_TRUE(s.wait_row_is(c.row, c.after)) << s.dump();
+  s.keys("^XU");
+  EXPECT_TRUE(shows_listing(s, c.rows));
+  s.keys(" ");
+  ASSERT_TRUE(s.wait_row_is(c.row, c.after)) << s.dump();
+  s.keys("^_");
+  // The whole run is back, and the cursor after it (the window scrolled
+  // sideways to show it).
+  ASSERT_TRUE(s.wait_cursor(c.restored)) << s.dump();
+  EXPECT_TRUE(saved_as(s, c.content));
+}
+
+INSTANTIATE_TEST_SUITE_P(CMode, BlankRun, every_term_and_case(blank_run_cases().size()),
+                         CaseName<blank_run_cases>());
+
 // transpose-characters records one REPC per replaced character, each at its
 // own position with the old character; the order of the two is free.
 TEST(ListUndosTranspose, TwoReplacementsAtTheirPositions) {

@@ -180,6 +180,62 @@ TEST_F(BufferTest, ClearBufferEmptiesTextAndUndoButKeepsNameModesAndFile) {
   EXPECT_EQ(current_window->mark_line[0], main_buffer->header);
 }
 
+// Clearing a long text moves every reference into it onto the header once:
+// top lines, dots and set marks of every window showing the buffer, on every
+// screen; marks that were never set stay unset, and windows on other buffers
+// keep their places.
+TEST_F(BufferTest, ClearBufferMovesEveryWindowOnEveryScreenOntoTheHeader) {
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(append_line(main_buffer, "line " + std::to_string(i)), TRUE);
+  Buffer* other = find_buffer("other", true, 0);
+  add_lines(other, {"x", "y"});
+  Screen* second = create_screen("SECOND", main_buffer);
+  Screen* third = create_screen("THIRD", other);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(third, nullptr);
+  Window* here = current_window;
+  Window* there = second->first_window;
+  Window* elsewhere = third->first_window;
+  here->top_line = nth_line(main_buffer, 100);
+  here->dot_line = nth_line(main_buffer, 120);
+  here->dot_offset = 3;
+  here->mark_line[0] = nth_line(main_buffer, 4999);
+  here->mark_offset[0] = 5;
+  here->mark_line[15] = main_buffer->header;
+  there->top_line = nth_line(main_buffer, 0);
+  there->dot_line = nth_line(main_buffer, 2500);
+  there->dot_offset = 2;
+  there->mark_line[7] = nth_line(main_buffer, 1);
+  there->mark_offset[7] = 1;
+  Line* other_line = nth_line(other, 1);
+  elsewhere->dot_line = other_line;
+  elsewhere->dot_offset = 1;
+  elsewhere->mark_line[2] = other_line;
+  main_buffer->buffer_flags &= ~BF_CHANGED;
+
+  ASSERT_EQ(clear_buffer(main_buffer), TRUE);
+  Line* header = main_buffer->header;
+  EXPECT_EQ(header->next(), header);
+  for (Window* w : {here, there}) {
+    EXPECT_EQ(w->top_line, header);
+    EXPECT_EQ(w->dot_line, header);
+    EXPECT_EQ(w->dot_offset, 0);
+  }
+  for (int i = 0; i < NMARKS; ++i) {
+    bool set_here = i == 0 || i == 15;
+    EXPECT_EQ(here->mark_line[i], set_here ? header : nullptr) << i;
+    EXPECT_EQ(here->mark_offset[i], 0) << i;
+    EXPECT_EQ(there->mark_line[i], i == 7 ? header : nullptr) << i;
+    EXPECT_EQ(there->mark_offset[i], 0) << i;
+  }
+  EXPECT_EQ(elsewhere->dot_line, other_line);
+  EXPECT_EQ(elsewhere->dot_offset, 1);
+  EXPECT_EQ(elsewhere->mark_line[2], other_line);
+  EXPECT_EQ(main_buffer->dot_line, header);
+  // The buffer takes text again as before.
+  add_lines(main_buffer, {"again"});
+  EXPECT_EQ(nth_line(main_buffer, 0)->length(), 5);
+}
+
 // A narrowed buffer: line "mid" in the ring, "top" cut off above and
 // "bottom1", "bottom2" below (the cut-off text is kept as runs).
 void narrow_by_hand(Buffer* b) {

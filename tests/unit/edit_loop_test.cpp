@@ -2,6 +2,7 @@
 // typed keys, driven from a scripted keyboard.
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/edit_loop.h"
@@ -72,6 +73,12 @@ TEST_F(EditLoopTest, NumericArgumentsFormAsTyped) {
       {"^U - 5 is -5", {U, '-', '5', 'x'}, TRUE, -5, 'x'},
       // the minus after digits is the command key itself
       {"^U 5 - runs - five times", {U, '5', '-'}, TRUE, 5, '-'},
+      // a second minus ends the argument, which is negative by then
+      {"^U - 3 - runs - with -3", {U, '-', '3', '-'}, TRUE, -3, '-'},
+      {"^U - - runs - with -1", {U, '-', '-'}, TRUE, -1, '-'},
+      // ^U after a lone minus: 0 times 4 is no overflow, the digits follow
+      {"^U - ^U 2 is -2", {U, '-', U, '2', 'x'}, TRUE, -2, 'x'},
+      {"^U - ^U is -1", {U, '-', U, 'x'}, TRUE, -1, 'x'},
       {"^U 1 2", {U, '1', '2', 'x'}, TRUE, 12, 'x'},
       {"^U 0", {U, '0', 'x'}, TRUE, 0, 'x'},
       {"digits restart the count", {U, U, '3', 'x'}, TRUE, 3, 'x'},
@@ -116,10 +123,30 @@ TEST_F(EditLoopTest, LongDigitArgumentsStopAtTheLargestCount) {
 }
 
 TEST_F(EditLoopTest, ArgumentIsShownWhileTyped) {
-  ScriptedKeys keys({ScriptedKeys::ctrl('U'), '-', '7', 'x'});
+  const int U = ScriptedKeys::ctrl('U');
+  const std::vector<std::pair<std::vector<int>, std::string>> cases = {
+      {{U, '-', '7', 'x'}, "Arg: -7"},
+      {{U, '-', U, '2', 'x'}, "Arg: -2"},
+      {{U, '-', U, 'x'}, "Arg: -1"},
+  };
+  for (const auto& [typed, shown] : cases) {
+    ScriptedKeys keys;
+    for (int k : typed) keys.add(k);
+    int f, n;
+    command_key(f, n);
+    EXPECT_EQ(last_message, shown);
+  }
+}
+
+// The minus that ends "^U - 3" runs with -3: a negative count inserts
+// nothing.
+TEST_F(EditLoopTest, MinusAfterANegativeArgumentInsertsNothing) {
+  on_an_empty_line();
+  ScriptedKeys keys({ScriptedKeys::ctrl('U'), '-', '3', '-'});
   int f, n;
-  command_key(f, n);
-  EXPECT_EQ(last_message, "Arg: -7");
+  int key = command_key(f, n);
+  EXPECT_EQ(execute_key(key, f, n), FALSE);
+  EXPECT_EQ(dot_line_text(), "");
 }
 
 TEST_F(EditLoopTest, PrintableKeyCounts) {

@@ -406,12 +406,17 @@ TEST_F(EditTest, KillBeyondTheBufferKillsNothing) {
   EXPECT_EQ(run(kill_to_end_of_line, TRUE, -3), FALSE);
   EXPECT_EQ(run(kill_to_end_of_line, TRUE, INT_MIN), FALSE);
   EXPECT_EQ(text(), (Lines{"", "two"}));
-  EXPECT_EQ(kill_text(), "one");  // the last good kill is still current
+  // The failed kill still started a kill buffer, an empty one; the last good
+  // kill is one step back in the ring.
+  EXPECT_EQ(kill_text(), "");
+  EXPECT_EQ(cycle_ring(TRUE, 1), TRUE);
+  EXPECT_EQ(kill_text(), "one");
 }
 
-// A kill with nothing to take must not start an empty kill buffer: yank
-// would then give nothing instead of the last kill.
-TEST_F(EditTest, KillWithNothingToTakeKeepsTheLastKill) {
+// A kill with nothing to take still starts a new, empty kill buffer after a
+// command that was not a kill: yank then inserts nothing. The kill before it
+// stays in the ring.
+TEST_F(EditTest, KillWithNothingToTakeStartsAnEmptyKillBuffer) {
   struct Case {
     CommandHandler command;
     int line, offset;  // line 2 is the end of the buffer
@@ -434,10 +439,27 @@ TEST_F(EditTest, KillWithNothingToTakeKeepsTheLastKill) {
     last_command_flags = 0;
     put_dot(c.line, c.offset);
     EXPECT_EQ(run(c.command, c.f, c.n), c.status) << "case " << i;
-    EXPECT_EQ(kill_text(), "one") << "case " << i;
+    EXPECT_EQ(kill_text(), "") << "case " << i;
+    EXPECT_TRUE(last_command_flags & CF_KILL) << "case " << i;
     EXPECT_EQ(text(), (Lines{"", "two"})) << "case " << i;
+    EXPECT_EQ(run(yank), TRUE);
+    EXPECT_EQ(text(), (Lines{"", "two"})) << "case " << i;
+    EXPECT_EQ(cycle_ring(TRUE, 1), TRUE);
+    EXPECT_EQ(kill_text(), "one") << "case " << i;
     clear_text();
   }
+}
+
+// Right after a kill, a kill with nothing to take adds nothing to the kill
+// buffer the first one filled.
+TEST_F(EditTest, KillWithNothingToTakeAfterAKillKeepsItsBuffer) {
+  load({"one", "two"}, 0, 0);
+  EXPECT_EQ(run(kill_to_end_of_line), TRUE);  // "one" killed
+  put_dot(1, 3);
+  EXPECT_EQ(run(kill_to_end_of_line), FALSE);  // the last line's end
+  EXPECT_EQ(kill_text(), "one");
+  EXPECT_EQ(run(delete_next_character, TRUE, 0), TRUE);
+  EXPECT_EQ(kill_text(), "one");
 }
 
 TEST_F(EditTest, ChangingCommandsRefuseInViewMode) {

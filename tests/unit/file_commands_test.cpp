@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/names.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -36,49 +38,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Replies for prompts, taken the way a command line supplies them. "\a"
-// stands for an aborted prompt.
-class ScriptedReplies {
- public:
-  explicit ScriptedReplies(std::vector<std::string> replies) {
-    replies_() = std::move(replies);
-    position_() = 0;
-    running_command_line = TRUE;
-    command_line_argument = next;
-  }
-  ~ScriptedReplies() {
-    running_command_line = 0;
-    command_line_argument = nullptr;
-  }
-  static std::size_t used() { return position_(); }
-
- private:
-  static std::vector<std::string>& replies_() {
-    static std::vector<std::string> r;
-    return r;
-  }
-  static std::size_t& position_() {
-    static std::size_t p = 0;
-    return p;
-  }
-  static int next(std::string_view, std::string& reply, int size) {
-    if (position_() >= replies_().size()) {
-      ADD_FAILURE() << "no reply left";
-      return ABORT;
-    }
-    const std::string& r = replies_()[position_()++];
-    if (r == "\a") return ABORT;
-    reply = r.substr(0, static_cast<std::size_t>(size - 1));
-    return reply.empty() ? FALSE : TRUE;
-  }
-};
-
 class FileCommandsTest : public CommandFixture {
  protected:
   void SetUp() override {
     CommandFixture::SetUp();
     dir_ = make_temp_dir("filecmd");
     ASSERT_FALSE(dir_.empty());
+    // Copies kept by in-place saves go here, not into the user's own state.
+    state_ = make_temp_dir("filecmd-state");
+    ASSERT_FALSE(state_.empty());
+    const char* xdg = getenv("XDG_STATE_HOME");
+    saved_xdg_ = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
     saved_ssave_ = ssave;
     saved_lterm_ = lterm;
     saved_yankflag_ = yankflag;
@@ -93,7 +64,20 @@ class FileCommandsTest : public CommandFixture {
     yankflag = saved_yankflag_;
     chmod(dir_.c_str(), 0700);
     fs::remove_all(dir_);
+    fs::remove_all(state_);
+    if (saved_xdg_)
+      setenv("XDG_STATE_HOME", saved_xdg_->c_str(), 1);
+    else
+      unsetenv("XDG_STATE_HOME");
     CommandFixture::TearDown();
+  }
+
+  // Files in the private state directory (kept copies of old text).
+  std::vector<std::string> kept_copies() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(state_ / "tavik", ec)) names.push_back(e.path().filename().string());
+    return names;
   }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -124,10 +108,12 @@ class FileCommandsTest : public CommandFixture {
   }
 
   fs::path dir_;
+  fs::path state_;
 
  private:
   int saved_ssave_ = 0, saved_yankflag_ = 0;
   std::string saved_lterm_;
+  std::optional<std::string> saved_xdg_;
 };
 
 // ---- reading ------------------------------------------------------------------
@@ -181,7 +167,9 @@ TEST_F(FileCommandsTest, FileNamesLongerThanTheLimitAreRefused) {
   EXPECT_EQ(last_message, "File name too long");
   EXPECT_EQ(find_file_buffer(name, true), FALSE);
   {
-    ScriptedReplies replies({name});
+    ScriptedKeys keys;
+    keys.add(name);
+    keys.add('\r');
     main_buffer->file_name = "kept";
     EXPECT_EQ(change_file_name(FALSE, 1), FALSE);
     EXPECT_EQ(main_buffer->file_name, "kept");
@@ -352,7 +340,7 @@ TEST_F(FileCommandsTest, FindFileRecognisesTheSameFileUnderAnotherSpelling) {
 
 TEST_F(FileCommandsTest, FindFileNamesTheBufferAfterTheLastComponent) {
   {
-    ScriptedReplies replies({});  // from a command line the name is taken without asking
+    CommandLineReplies replies({});  // from a command line the name is taken without asking
     EXPECT_EQ(find_file_buffer(path("notes;2"), true), FALSE);  // missing: "[New file]"
     EXPECT_EQ(current_buffer->buffer_name, "notes");
     EXPECT_EQ(find_file_buffer((dir_ / "sub" / "notes").string(), true), FALSE);
@@ -387,7 +375,7 @@ TEST_F(FileCommandsTest, InsertFileGoesBeforeTheDotLine) {
     clear_text();
     load({"a", "b"}, 1, 1);
     yankflag = yank;
-    ScriptedReplies replies({file});
+    CommandLineReplies replies({file});
     EXPECT_EQ(insert_file(FALSE, 1), TRUE);
     EXPECT_EQ(text(), (std::vector<std::string>{"a", "x", "y", "b"}));
     EXPECT_EQ(last_message, "[Inserted 2 lines]");
@@ -506,7 +494,7 @@ TEST_F(FileCommandsTest, WritingANewFileOrAppendingUsesNoTemporaryFile) {
   EXPECT_EQ(write_out(path("new"), "w"), TRUE);
   EXPECT_EQ(contents(path("new")), "x\n");
   main_buffer->buffer_flags |= BF_CHANGED;
-  ScriptedReplies replies({path("new")});
+  CommandLineReplies replies({path("new")});
   EXPECT_EQ(append_file(FALSE, 1), TRUE);
   EXPECT_EQ(contents(path("new")), "x\nx\n");
   EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
@@ -520,7 +508,7 @@ TEST_F(FileCommandsTest, SaveFileGuards) {
   EXPECT_FALSE(fs::exists(path("never")));
   // No file name.
   {
-    ScriptedReplies replies({""});
+    CommandLineReplies replies({""});
     EXPECT_EQ(change_file_name(FALSE, 1), TRUE);
   }
   EXPECT_EQ(main_buffer->file_name, "");
@@ -551,7 +539,7 @@ TEST_F(FileCommandsTest, SavedNarrowedBufferStaysChanged) {
 TEST_F(FileCommandsTest, WriteFileTakesTheNewName) {
   load({"w"});
   main_buffer->buffer_flags |= BF_CHANGED;
-  ScriptedReplies replies({path("w")});
+  CommandLineReplies replies({path("w")});
   EXPECT_EQ(write_file(FALSE, 1), TRUE);
   EXPECT_EQ(main_buffer->file_name, path("w"));
   EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
@@ -562,7 +550,7 @@ TEST_F(FileCommandsTest, ShowFilesListsTheDirectoryPart) {
   make_file("a", "");
   fs::create_directory(path("sub"));
   std::string answer = dir_.string() + "/";
-  ScriptedReplies replies({answer});
+  CommandLineReplies replies({answer});
   EXPECT_EQ(show_files(FALSE, 1), TRUE);
   Buffer* list = find_buffer("File List", false, 0);
   ASSERT_NE(list, nullptr);
@@ -658,8 +646,12 @@ TEST_F(FileCommandsTest, FailureAtAnyPointOfASaveLeavesTheTargetUntouched) {
     for (Fault::Call c : {Fault::FSYNC, Fault::FCHMOD, Fault::CLOSE, Fault::RENAME})
       faults.push_back({c, 0, error});
   }
-  file_calls = {real_file_calls.read, faulty_write, faulty_fsync, faulty_close,
-                real_file_calls.fchown, faulty_fchmod, faulty_rename};
+  file_calls = real_file_calls;
+  file_calls.write = faulty_write;
+  file_calls.fsync = faulty_fsync;
+  file_calls.close = faulty_close;
+  file_calls.fchmod = faulty_fchmod;
+  file_calls.rename = faulty_rename;
   for (const Fault& f : faults) {
     SCOPED_TRACE(::testing::Message() << "call " << f.call << " nth " << f.nth << " errno " << f.error);
     fault = f;
@@ -681,17 +673,20 @@ TEST_F(FileCommandsTest, OwnerThatCannotBeKeptMeansWritingInPlace) {
     errno = EPERM;
     return -1;
   };
+  ScriptedKeys keys({'y'});  // overwrite it in place
   EXPECT_EQ(save_file(FALSE, 1), TRUE);
   EXPECT_EQ(contents(file), "old\nmore\n");
   EXPECT_EQ(inode_of(file), inode);
   EXPECT_EQ(entries(), std::vector<std::string>{"f"});
+  EXPECT_TRUE(kept_copies().empty());
 }
 
 TEST_F(FileCommandsTest, DevFullAsTargetFailsClearly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   load({"text"});
+  // A device is not a text file: refused before anything is written.
   EXPECT_EQ(write_out("/dev/full", "w"), FALSE);
-  EXPECT_EQ(last_message, std::string("Write I/O error: ") + std::strerror(ENOSPC));
+  EXPECT_EQ(last_message, "/dev/full is not a regular file");
 }
 
 // ---- permission cases, run as an unprivileged user -------------------------
@@ -739,6 +734,7 @@ class UnprivilegedFileTest : public FileCommandsTest {
       const passwd* nobody = getpwnam("nobody");
       if (nobody) {
         ASSERT_EQ(chown(dir_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(chown(state_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
       }
     }
   }
@@ -760,12 +756,14 @@ TEST_F(UnprivilegedFileTest, UnwritableDirectoryMeansWritingInPlace) {
     current_window->dot_line = main_buffer->header;
     insert_text("more");
     chmod(dir_.c_str(), 0555);
+    ScriptedKeys keys({'y'});  // overwrite it in place
     int status = save_file(FALSE, 1);
     chmod(dir_.c_str(), 0755);
     if (status != TRUE) return "save failed: " + last_message;
     if (contents(file) != "old\nmore\n") return "wrong text: " + contents(file);
     if (inode_of(file) != inode) return "file was replaced, not written in place";
     if (entries() != std::vector<std::string>{"f"}) return "stray files left";
+    if (!kept_copies().empty()) return "kept copy left";
     return "";
   });
 }
@@ -821,6 +819,7 @@ TEST_F(UnprivilegedFileTest, GroupThatCannotBeKeptMeansWritingInPlace) {
     if (read_in(file, true) != TRUE) return "read failed: " + last_message;
     current_window->dot_line = main_buffer->header;
     insert_text("more");
+    ScriptedKeys keys({'y'});  // overwrite it in place
     if (save_file(FALSE, 1) != TRUE) return "save failed: " + last_message;
     return "";
   });

@@ -12,6 +12,7 @@
 #include "core/prompt.h"
 #include "display/message.h"
 #include "fixture.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 
 namespace {
@@ -249,30 +250,26 @@ TEST_F(BindingTest, BindToKeyReplacesInPlaceOrAppends) {
   EXPECT_EQ(keys.unread(), 0u);
 }
 
-// Arguments handed out by a stand-in for the command-line interpreter.
-std::vector<std::string> command_arguments;
-int next_command_argument(std::string_view, std::string& reply, int) {
-  if (command_arguments.empty()) return FALSE;
-  reply = command_arguments.front();
-  command_arguments.erase(command_arguments.begin());
-  return TRUE;
-}
-
 TEST_F(BindingTest, FromACommandLineTheKeyIsGivenByName) {
-  running_command_line = TRUE;
-  command_line_argument = next_command_argument;
-  command_arguments = {"nop", "M-q"};
-  EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
+  {
+    CommandLineReplies replies({"nop", "M-q"});
+    EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
+  }
   const KeyBinding* b = find_binding(META | 'Q');
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->command, nop_command);
-  // No key name: nothing is bound.
+  // No key name, or one that cannot be evaluated: nothing is bound.
   int count = binding_count();
-  command_arguments = {"nop"};
-  EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
+  {
+    CommandLineReplies replies({"nop"});
+    EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
+  }
+  {
+    CommandLineReplies replies({});
+    command_line_rest = "nop !directive";
+    EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
+  }
   EXPECT_EQ(binding_count(), count);
-  running_command_line = FALSE;
-  command_line_argument = nullptr;
   EXPECT_EQ(keys.unread(), 0u);
 }
 

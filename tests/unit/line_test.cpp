@@ -738,7 +738,7 @@ TEST_F(LineTest, OverwriteTextSplitsAtCarriageReturns) {
 // ---- reclaiming allocation -----------------------------------------------
 
 // A request that can never be met eats the undo history of every buffer that
-// has a use stamp, one entry at a time, then gives up; a buffer without a
+// has a use stamp, oldest entries first, then gives up; a buffer without a
 // stamp keeps its history.
 TEST_F(LineTest, AnImpossibleAllocationUsesUpUndoHistoryThenFails) {
   current_window = w1;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/editor.h"
 #include "display/display.h"
@@ -146,6 +147,37 @@ TEST_F(MessageTest, EraseClearsThePresentFlag) {
   EXPECT_EQ(message_present, TRUE);
   erase_message_forced();
   EXPECT_EQ(message_present, FALSE);
+}
+
+}  // namespace
+
+namespace {
+
+// Long path names in messages keep their end: what tells files apart.
+TEST_F(MessageTest, LongNamesLoseTheirFrontToFitTheLine) {
+  struct Case {
+    std::string name;
+    int other;  // columns of the rest of the message
+    std::string expected;
+  };
+  const std::string path = "/home/ann/Shared Projects/Quarterly report 2024/drafts/chapter one notes.txt";
+  const std::vector<Case> cases = {
+      {"notes.txt", 40, "notes.txt"},
+      {path, 79 - static_cast<int>(path.size()), path},  // exactly fits
+      {path, 80 - static_cast<int>(path.size()), "...e/ann/Shared Projects/Quarterly report 2024/drafts/chapter one notes.txt"},
+      {path, 50, "...afts/chapter one notes.txt"},
+      // A control character takes two columns.
+      {"/tmp/a\tb", 73, "...\tb"},
+      {"/tmp/a\tb", 74, "...b"},
+      // Never half of a UTF-8 character: the two bytes of "é" go together.
+      {"/tmp/caf\xc3\xa9s", 73, "...\xc3\xa9s"},
+      {"/tmp/caf\xc3\xa9s", 74, "...s"},
+      {path, 79, "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " beside " + std::to_string(c.other));
+    EXPECT_EQ(fit_to_message_line(c.name, c.other), c.expected);
+  }
 }
 
 }  // namespace

@@ -201,6 +201,26 @@ TEST_F(UndoRecordTest, DropAndFreeRemoveTheRightEntries) {
   EXPECT_EQ(buf->undo_count, 0);
 }
 
+// Memory running short gives back the oldest eighth of a history at a time
+// (at least one entry), the newest entries kept.
+TEST_F(UndoRecordTest, FreeOldestUndosTakesTheOldestEighth) {
+  for (int i = 1; i <= 20; ++i) {
+    record_undo(UNDO_CPOS, 0, 0);
+    buf->undo_list->count = i;  // tag: 1 oldest, 20 newest
+  }
+  ASSERT_TRUE(free_oldest_undos(buf));
+  EXPECT_EQ(buf->undo_count, 18);
+  int newest = 20;
+  int seen = 0;
+  for (const UndoEntry* e = buf->undo_list; e; e = e->chain, --newest, ++seen) EXPECT_EQ(e->count, newest);
+  EXPECT_EQ(seen, 18);  // entries 3 to 20 are left
+  while (buf->undo_count > 1) ASSERT_TRUE(free_oldest_undos(buf));
+  EXPECT_EQ(buf->undo_list->count, 20);
+  ASSERT_TRUE(free_oldest_undos(buf));
+  EXPECT_EQ(buf->undo_list, nullptr);
+  EXPECT_FALSE(free_oldest_undos(buf));
+}
+
 TEST_F(UndoRecordTest, FreeAllUndoEmptiesEveryBuffer) {
   record_undo(UNDO_CMND, 1, 0);
   record_undo(UNDO_CPOS, 0, 0);

@@ -130,6 +130,41 @@ TEST_F(YankTest, LongKillsComeBackWhole) {
   }
 }
 
+// A kill of megabytes of short lines goes in by pieces of whole lines: it
+// comes back exactly, yank_length counts all of it, yank-pop takes all of it
+// out again before yanking, and undo takes both commands back.
+TEST_F(YankTest, MegabytesOfKilledLinesComeBackWhole) {
+  Lines lines;
+  std::string killed;
+  for (int i = 0; i < 300000; ++i) {
+    lines.push_back("line " + std::to_string(i));
+    killed += lines.back() + '\r';
+  }
+  Lines want = {"<"};
+  want.insert(want.end(), lines.begin(), lines.end());
+  want.push_back(">");
+  for (int flag : {FALSE, TRUE}) {
+    SCOPED_TRACE(flag);
+    clear_text();
+    kill_reset();
+    yankflag = flag;
+    load({"<", ">"}, 1, 0);
+    kill_start();
+    for (char c : killed)
+      if (kill_insert(KILL_FORWARD, c) != TRUE) FAIL() << "kill ring out of memory";
+    last_command_flags = 0;
+    free_undo_list(main_buffer);
+    ASSERT_EQ(key(CTRL | 'Y'), TRUE);
+    EXPECT_EQ(text(), want);
+    EXPECT_EQ(yank_length, static_cast<int>(killed.size()));
+    EXPECT_EQ(dot_index(), flag ? 1 : 300001);
+    ASSERT_EQ(key(META | 'Y'), TRUE);  // the only filled slot again
+    EXPECT_EQ(text(), want);
+    EXPECT_EQ(undo(TRUE, 2), TRUE);
+    EXPECT_EQ(text(), (Lines{"<", ">"}));
+  }
+}
+
 TEST_F(YankTest, SeventeenKillsDropTheFirst) {
   std::vector<std::string> names;
   for (int i = 1; i <= 17; ++i) names.push_back("kill" + std::to_string(i));
