@@ -2,14 +2,12 @@
 #include "search/scan.h"
 
 #include <array>
+#include <cstring>
 #include <new>
 #include <string>
 
-#include "core/edit_loop.h"
 #include "core/input.h"
-#include "core/keys.h"
 #include "display/message.h"
-#include "display/terminal.h"
 #include "search/search_state.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -19,51 +17,7 @@
 Position match_start;
 int64_t match_length = 0;
 
-// ---- the abort key during a long scan ------------------------------------------
-
-namespace {
-
-int steps_since_look = 0;
-bool abort_seen = false;
-
-// Whether the abort key is the next key the terminal has for the editor.
-// Looks only when a key is waiting, and only at that one key: any other key
-// goes back as the key reader's pushed-back key, which it then reads first.
-// (The key reader keeps one such key; while one is held nothing is looked
-// at.)
-bool abort_key_waiting() {
-  if (typeahead() <= 0) return false;
-  int key = term.get_char();
-  if (key == 0) {
-    // The escape form: the flag byte and the character follow at once.
-    int flags = term.get_char();
-    if (flags & (MOUS >> 8)) {
-      xpos = term.get_char();
-      ypos = term.get_char();
-    }
-    key = term.get_char() + flags * 256;
-  }
-  int c = key & 0xFF;
-  if (c < 32 || c == 127) key = (key ^ 0x40) | CTRL;
-  if (key == abort_key) return true;
-  push_back_key(key);
-  return false;
-}
-
-}  // namespace
-
-void start_scan() { abort_seen = false; }
-
-bool scan_abort_requested(int steps) {
-  if (abort_seen) return true;
-  steps_since_look += steps;
-  if (steps_since_look < SCAN_POLL_STEPS) return false;
-  steps_since_look = 0;
-  if (!abort_key_waiting()) return false;
-  abort_seen = true;
-  abort_command(FALSE, 1);
-  return true;
-}
+bool scan_abort_requested(int steps) { return abort_requested(steps); }
 
 // ---- the skip scan ---------------------------------------------------------------
 
@@ -124,7 +78,7 @@ bool skip_reverse(Position& q, int64_t j, const SkipTable& t) {
     int64_t distance = t.skip[static_cast<std::size_t>(c.peek())];
     if (distance == 0) break;
     if (!c.backward(distance)) return false;
-    if (++steps == SCAN_POLL_STEPS) {
+    if (++steps == ABORT_POLL_STEPS) {
       if (scan_abort_requested(steps)) return false;
       steps = 0;
     }
@@ -134,20 +88,16 @@ bool skip_reverse(Position& q, int64_t j, const SkipTable& t) {
   return true;
 }
 
-// The forward case of find_literal, in one loop over the bytes of the
-// lines. The skip scan: from the cursor, move by j (first last_index), then
-// by the table's distance for the byte there, until that distance is 0; the
-// byte there can end a candidate, which is compared where it lies when it is
-// within one line, through the stream when it crosses a line end. After a
-// candidate that fails the scan goes on from its start by restart_shift,
-// which is from its last character by restart_shift - last_index. Nothing
-// passes the end of the last line.
-bool find_literal_forward(Position& pos, const SkipTable& t) {
+// The skip scan forward, in one loop over the bytes of the lines: from the
+// cursor, move by j (first last_index), then by the table's distance for the
+// byte there, until that distance is 0; the byte there can end a candidate,
+// which is compared where it lies when it is within one line, through the
+// stream when it crosses a line end. After a candidate that fails the scan
+// goes on from its start by restart_shift, which is from its last character
+// by restart_shift - last_index. Nothing passes the end of the last line.
+bool skip_forward(Position& pos, const SkipTable& t, const std::array<unsigned char, 256>& same) {
   const int64_t last = t.last_index;
   const auto* pattern = reinterpret_cast<const unsigned char*>(t.text.data());
-  std::array<unsigned char, 256> same{};
-  const bool fold_case = ignoring_case();
-  for (int c = 0; c < 256; ++c) same[static_cast<std::size_t>(c)] = static_cast<unsigned char>(fold_case ? fold(c) : c);
   Cursor c(pos);
   int64_t j = last;
   int steps = 0;
@@ -156,7 +106,7 @@ bool find_literal_forward(Position& pos, const SkipTable& t) {
       c.offset += j;
       if (c.offset > c.length && !c.settle()) return false;
       j = t.skip[static_cast<std::size_t>(c.peek())];
-      if (++steps == SCAN_POLL_STEPS) {
+      if (++steps == ABORT_POLL_STEPS) {
         if (scan_abort_requested(steps)) return false;
         steps = 0;
       }
@@ -188,6 +138,103 @@ bool find_literal_forward(Position& pos, const SkipTable& t) {
     }
     j = t.restart_shift - last;
   }
+}
+
+
+// Forward, when one character of the pattern (the anchor, at index k) can
+// only be one byte: the candidates are the places of that byte, found by
+// memchr a line at a time, in order, so the first one that compares is the
+// first match, as with the skip scan. A digit or a punctuation mark in a
+// pattern is rare in most text and makes this many times faster.
+bool anchored_forward(Position& pos, const SkipTable& t, const std::array<unsigned char, 256>& same, int64_t k) {
+  const int64_t last = t.last_index;
+  const auto* pattern = reinterpret_cast<const unsigned char*>(t.text.data());
+  const int anchor = pattern[k];
+  Cursor c(pos);
+  c.offset += k;
+  if (c.offset > c.length && !c.settle()) return false;
+  int64_t steps = 0;
+  for (;;) {
+    if (c.offset < c.length) {
+      const auto* from = c.text + c.offset;
+      const auto* hit = static_cast<const unsigned char*>(std::memchr(from, anchor, static_cast<std::size_t>(c.length - c.offset)));
+      int64_t at = hit ? hit - c.text : c.length;
+      steps += at - c.offset;
+      c.offset = at;
+    }
+    if (c.offset >= c.length) {
+      // No anchor in the rest of the line: on to the next one.
+      c.offset = int64_t{c.length} + 1;
+      steps += 1;
+      if (!c.settle()) return false;
+      if (steps >= ABORT_POLL_STEPS) {
+        if (scan_abort_requested(static_cast<int>(steps))) return false;
+        steps = 0;
+      }
+      continue;
+    }
+    // A candidate from start to start + last.
+    const int64_t start = c.offset - k;
+    if (start >= 0 && start + last < c.length) {
+      const unsigned char* text = c.text + start;
+      int64_t i = 0;
+      while (i <= last && same[text[i]] == same[pattern[i]]) ++i;
+      if (i > last) {
+        match_start = {c.line, static_cast<int32_t>(start)};
+        pos = {c.line, static_cast<int32_t>(start + last + 1)};
+        match_length = last + 1;
+        scan_abort_requested(static_cast<int>(steps));
+        return true;
+      }
+    } else {
+      Position begin = c.position();
+      if (move_position(begin, -k)) {
+        Position beyond = begin;
+        if (compare_literal(beyond, FORWARD, t.text)) {
+          match_start = begin;
+          pos = beyond;
+          match_length = last + 1;
+          scan_abort_requested(static_cast<int>(steps));
+          return true;
+        }
+      }
+    }
+    ++c.offset;
+    if (steps >= ABORT_POLL_STEPS) {
+      if (scan_abort_requested(static_cast<int>(steps))) return false;
+      steps = 0;
+    }
+  }
+}
+
+// The anchor of a pattern: the index of a character that only one byte
+// compares equal to (not a line end), a character other than a letter
+// before a letter (letters are common), the last such; -1 when there is
+// none (outside EXACT mode, a pattern of letters and line ends).
+int64_t anchor_of(const SkipTable& t, const std::array<unsigned char, 256>& same) {
+  int64_t best = -1;
+  bool best_is_letter = true;
+  for (int64_t k = 0; k <= t.last_index; ++k) {
+    const unsigned char p = static_cast<unsigned char>(t.text[static_cast<std::size_t>(k)]);
+    if (p == LINE_END) continue;
+    int bytes = 0;
+    for (int c = 0; c < 256 && bytes < 2; ++c) bytes += same[static_cast<std::size_t>(c)] == same[p];
+    if (bytes != 1) continue;
+    const bool letter = is_letter(p);
+    if (best < 0 || best_is_letter || !letter) {
+      best = k;
+      best_is_letter = letter;
+    }
+  }
+  return best;
+}
+
+bool find_literal_forward(Position& pos, const SkipTable& t) {
+  std::array<unsigned char, 256> same{};
+  const bool fold_case = ignoring_case();
+  for (int c = 0; c < 256; ++c) same[static_cast<std::size_t>(c)] = static_cast<unsigned char>(fold_case ? fold(c) : c);
+  const int64_t k = anchor_of(t, same);
+  return k >= 0 ? anchored_forward(pos, t, same, k) : skip_forward(pos, t, same);
 }
 
 // From pos, the next candidate of the table's text that compares equal:
@@ -235,7 +282,6 @@ int save_match_strings(bool groups) {
 
 int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int n, bool skip_empty_at_point) {
   if (list_is_empty(list)) return FALSE;
-  start_scan();
   match_aborted = false;
   const bool far_end = (d == REVERSE) != point_at_end;
   const PatternElement* rest = list.data();
@@ -245,7 +291,7 @@ int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int 
     ++rest;
     if (!table || table->last_index < 0) return FALSE;
   }
-  auto stopped = [] { return abort_seen || match_aborted ? ABORT : FALSE; };
+  auto stopped = [] { return match_aborted || abort_requested(0) ? ABORT : FALSE; };
 
   const Position point = dot_position();
   const Buffer* b = search_buffer();
@@ -263,7 +309,7 @@ int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int 
     Position far = pos;
     int64_t length = match_length;
     bool matched = match_elements(rest, d, far, length);
-    if (match_aborted || abort_seen) return ABORT;
+    if (match_aborted || abort_requested(0)) return ABORT;
     if (matched && skip_empty_at_point && length == 0 && match_start == point) matched = false;
     if (matched) {
       match_length = length;

@@ -43,16 +43,11 @@ int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int 
 // groups also the group texts. TRUE, or ABORT after "%Out of memory".
 int save_match_strings(bool groups);
 
-// Long work (a scan, a replacement loop) looks at the keyboard for the
-// abort key every this many steps (characters examined or skipped over,
-// characters replaced). The steps add up across the scans of one command,
-// so that a replace-all of many short scans is stopped as well as one long
-// scan.
-inline constexpr int SCAN_POLL_STEPS = 4096;
-// Adds steps to the work done since the keyboard was last looked at; when
-// they reach SCAN_POLL_STEPS, looks whether the abort key is waiting. true
-// once it was (abort-command has then run: "[Aborted]", keyboard macro
-// stopped), and from then on until start_scan.
+// Long work (a scan, a replacement loop) counts its steps (characters
+// examined or skipped over, characters replaced) with the key reader's
+// abort_requested (core/input.h), which every few thousand steps looks
+// whether the abort key is waiting: true once it was ("[Aborted]" shown,
+// keyboard macro stopped), and for the rest of the command. The steps add
+// up across the scans of one command, so that a replace-all of many short
+// scans is stopped as well as one long scan.
 bool scan_abort_requested(int steps);
-// A new scan: forgets an abort that stopped an earlier one.
-void start_scan();

@@ -227,6 +227,26 @@ TEST_P(SearchOnEveryTerm, HuntWithoutAPatternSaysSo) {
   EXPECT_TRUE(s.wait_message("No pattern set")) << s.dump();
 }
 
+// $searchpnt, set in the start-up file, decides where a search leaves the
+// cursor: forward after the match (0, 2) or on it (1); in reverse on it
+// (0, 1) or after it (2).
+TEST_P(SearchOnEveryTerm, WhereSearchpntLeavesTheCursor) {
+  struct Case {
+    int searchpnt;
+    Cursor forward, reverse;
+  } cases[] = {{0, {0, 6}, {0, 3}}, {1, {0, 3}, {0, 3}}, {2, {0, 6}, {0, 6}}};
+  for (const Case& c : cases) {
+    Options o = with_file(GetParam(), "xx abc yy abc\n");
+    o.files.push_back({".tavikrc", "set $searchpnt " + std::to_string(c.searchpnt) + "\n"});
+    Session s(o);
+    ASSERT_TRUE(shows_text_file(s)) << s.dump();
+    send(s, "^Sabc^[");
+    EXPECT_TRUE(s.wait_cursor(c.forward)) << "$searchpnt " << c.searchpnt << "\n" << s.dump();
+    send(s, "M-<^U7^F^Rabc^[");
+    EXPECT_TRUE(s.wait_cursor(c.reverse)) << "$searchpnt " << c.searchpnt << "\n" << s.dump();
+  }
+}
+
 // -s searches the first file from its start.
 TEST_P(SearchOnEveryTerm, CommandLineSearch) {
   Options o = with_file(GetParam(), "one\ntwo three\nthree\n");

@@ -264,7 +264,7 @@ TEST_F(FunctionTest, KeysReadFromTheKeyboard) {
 
 TEST_F(FunctionTest, TheTableIsSortedWithEveryArgumentCount) {
   std::span<const MacroFunction> table = function_table();
-  EXPECT_EQ(table.size(), 48u);  // &abbrev and &group come with abbreviations and search
+  EXPECT_EQ(table.size(), 49u);  // &abbrev comes with abbreviations
   for (const MacroFunction& f : table) {
     EXPECT_GE(f.arguments, 0) << f.name;
     EXPECT_LE(f.arguments, 3) << f.name;

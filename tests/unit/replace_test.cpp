@@ -4,8 +4,6 @@
 // keeps while the text changes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -345,24 +343,17 @@ TEST_F(ReplaceTest, TheAbortKeyStopsAReplaceAllOfManyMatches) {
   for (int i = 0; i < 200; ++i) line += "a ";
   for (int i = 0; i < 100; ++i) load_text(line + "\n");
   move_dot_to(at_index(0));
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "\x07", 1), 1);
-  int saved_fd = term_input_fd;
-  term_input_fd = fds[0];
-  ScriptedKeys keys;
-  add_prompts(keys, "a", "b");
-  keys.add(0x07);  // what the terminal gives when the scan looks
-  int status = run(replace_string);
-  term_input_fd = saved_fd;
-  close(fds[0]);
-  close(fds[1]);
-  EXPECT_EQ(status, ABORT);
+  ASSERT_EQ(set_search_pattern("a"), TRUE);
+  ASSERT_EQ(set_replacement_pattern("b"), TRUE);
+  PipeTerminal terminal;
+  // Both prompts keep what they offer; the abort key waits behind them.
+  terminal.typed("\x1b\x1b\x07");
+  EXPECT_EQ(run(replace_string), ABORT);
   EXPECT_EQ(last_message, "[Aborted]");
   std::string all = joined();
   EXPECT_NE(all.find('b'), std::string::npos);
   EXPECT_NE(all.find('a'), std::string::npos);
-  EXPECT_EQ(keys.unread(), 0u);
+  EXPECT_EQ(terminal.waiting(), 0);
 }
 
 }  // namespace

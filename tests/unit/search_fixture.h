@@ -5,15 +5,60 @@
 // character).
 #pragma once
 
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_fixture.h"
+#include "core/input.h"
+#include "display/terminal.h"
+#include "script_keys.h"
 #include "search/search_state.h"
 #include "text/kill.h"
 #include "text/position.h"
 #include "text/undo.h"
+
+// A terminal that is a pipe: what a test writes into it arrives through the
+// driver's own key queue, as typed keys do, and a long scan's look for the
+// abort key sees it waiting. Output goes nowhere; no key sequences are
+// known, so an escape is a key at once.
+class PipeTerminal {
+ public:
+  PipeTerminal() {
+    if (pipe(pipe_) != 0) ADD_FAILURE() << "no pipe";
+    saved_input_ = term_input_fd;
+    term_input_fd = pipe_[0];
+    TerminalDriver driver = term;
+    silent_ = std::make_unique<ScriptedKeys>();
+    term.get_char = driver.get_char;
+    clear_key_sequences();
+    forget_abort();
+  }
+  ~PipeTerminal() {
+    drop_queued(0, queued_entries());
+    silent_.reset();
+    term_input_fd = saved_input_;
+    close(pipe_[0]);
+    close(pipe_[1]);
+    forget_abort();
+  }
+  PipeTerminal(const PipeTerminal&) = delete;
+  PipeTerminal& operator=(const PipeTerminal&) = delete;
+
+  void typed(std::string_view bytes) {
+    ASSERT_EQ(write(pipe_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Bytes written and not yet read.
+  int waiting() const { return terminal_bytes_ready() + queued_entries(); }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  int saved_input_ = 0;
+  std::unique_ptr<ScriptedKeys> silent_;
+};
 
 class SearchFixture : public CommandFixture {
  protected:
@@ -25,6 +70,7 @@ class SearchFixture : public CommandFixture {
     kill_reset();
   }
   void TearDown() override {
+    forget_abort();
     reset_search_state();
     kill_reset();
     undoflag = saved_undoflag_;

@@ -3,9 +3,6 @@
 // the abort key during a long scan.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <string>
 
 #include "core/keys.h"
@@ -280,22 +277,13 @@ TEST_F(SearchTest, TheAbortKeyStopsALongScan) {
   for (int i = 0; i < 4; ++i) load_text(line + "\n");
   main_buffer->modes |= MD_MAGIC;
   ASSERT_EQ(set_search_pattern("a*a*a*b"), TRUE);
-  // The terminal has a byte ready (a pipe stands for it); the key it gives
-  // is CTRL-G.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "\x07", 1), 1);
-  int saved_fd = term_input_fd;
-  term_input_fd = fds[0];
-  ScriptedKeys keys({0x07});
+  PipeTerminal terminal;
+  terminal.typed("\x07");
   move_dot_to(at_index(0));
-  int status = run(hunt_forward);
-  term_input_fd = saved_fd;
-  close(fds[0]);
-  close(fds[1]);
-  EXPECT_EQ(status, ABORT);
+  EXPECT_EQ(run(hunt_forward), ABORT);
   EXPECT_EQ(last_message, "[Aborted]");
   EXPECT_EQ(point(), 0u);
+  EXPECT_EQ(terminal.waiting(), 0);
 }
 
 }  // namespace

@@ -369,9 +369,8 @@ TEST_F(VariableTest, DescribeFunctionsListsTheTable) {
 
 TEST_F(VariableTest, TheTableIsSortedAndComplete) {
   std::span<const EnvironmentVariable> table = environment_variables();
-  // 92 less $abbell, $abquick and $wchars (abbreviations and words) and
-  // $match, $replace, $search and $searchpnt (search).
-  EXPECT_EQ(table.size(), 85u);
+  // 92 less $abbell, $abquick and $wchars (abbreviations and words).
+  EXPECT_EQ(table.size(), 89u);
   for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].name, table[i].name);
   for (std::size_t i = 0; i < table.size(); ++i)
     EXPECT_EQ(find_environment_variable(table[i].name), static_cast<int>(i)) << table[i].name;
