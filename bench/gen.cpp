@@ -7,6 +7,11 @@
 //                          last line of a million-line file on the screen
 //   gen line FILE BYTES    one line of BYTES bytes plus its newline: "HEAD "
 //                          first, lower-case words, "=TAIL=" last
+//   gen para FILE WORDS    one paragraph of WORDS lower-case words (2 to 10
+//                          letters, single spaces) in lines of 30 to 99
+//                          characters, so that refilling at another width
+//                          moves nearly every line break
+//   gen paraline FILE WORDS  the same words on one line
 //   gen words FILE COUNT   the lines of "gen lines", with the word "tw1g" on
 //                          every 100th line (twice on every 1000th) and the
 //                          word "zq9end" on the last line only; the digits
@@ -80,13 +85,38 @@ bool write_long_line(FILE* f, long bytes) {
   return std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
 
+// One paragraph of count words; one_line puts them all on one line.
+bool write_paragraph(FILE* f, long count, bool one_line) {
+  std::string text;
+  size_t line_start = 0;
+  size_t target = 30 + next_random() % 70;
+  for (long n = 0; n < count; ++n) {
+    if (n > 0) {
+      if (!one_line && text.size() - line_start >= target) {
+        text += '\n';
+        line_start = text.size();
+        target = 30 + next_random() % 70;
+      } else {
+        text += ' ';
+      }
+    }
+    unsigned letters = 2 + next_random() % 9;
+    for (unsigned i = 0; i < letters; ++i) text += char('a' + next_random() % 26);
+  }
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool lines = argc == 4 && std::strcmp(argv[1], "lines") == 0;
-  const bool marked = argc == 4 && std::strcmp(argv[1], "words") == 0;
-  if (argc != 4 || (!lines && !marked && std::strcmp(argv[1], "line") != 0)) {
-    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen words FILE COUNT\n");
+  const char* kinds[] = {"lines", "line", "para", "paraline", "words"};
+  int kind = -1;
+  for (int i = 0; argc == 4 && i < 5; ++i)
+    if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
+  if (kind < 0) {
+    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
+                         "gen paraline FILE WORDS | gen words FILE COUNT\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -95,7 +125,9 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  bool ok = lines || marked ? write_lines(f, amount, marked) : write_long_line(f, amount);
+  bool ok = kind == 0 || kind == 4 ? write_lines(f, amount, kind == 4)
+            : kind == 1             ? write_long_line(f, amount)
+                                    : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
   return ok ? 0 : 1;

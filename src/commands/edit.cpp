@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/motion.h"
+#include "commands/paste.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/input.h"
@@ -185,6 +186,7 @@ int quote_character(int, int n) {
   int key = read_key();
   if (n < 0) return FALSE;
   if (n == 0) return TRUE;
+  if (key == PASTE_KEY) return insert_paste(pasted_text);
   if (key & (SPEC | MOUS)) {
     const std::string name = key_name(key);
     int status = TRUE;

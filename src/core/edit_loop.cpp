@@ -6,7 +6,10 @@
 #include <climits>
 #include <new>
 
+#include "commands/abbrev.h"
 #include "commands/edit.h"
+#include "commands/paste.h"
+#include "commands/words.h"
 #include "core/input.h"
 #include "core/keys.h"
 #include "core/prompt.h"
@@ -138,7 +141,26 @@ void count_down_auto_save() {
   acount = asave;
 }
 
+// The word being typed for abbreviations: a word character about to be
+// inserted adds to it, another character to be inserted ends it (expanding
+// it), and a key that inserts nothing forgets it.
+void track_typed_word(int key, int n) {
+  if (key < 0x20 || key > 0xFF || n <= 0)
+    forget_typed_word();
+  else if (is_word_char(key))
+    for (int i = 0; i < n && static_cast<std::size_t>(i) <= TYPED_WORD_MAX; ++i) note_typed_char(key);
+  else
+    expand_typed_word();
+}
+
 int insert_typed(int key, int n) {
+  track_typed_word(key, n);
+  // Mouse events nothing is bound to (releases, the other buttons) pass
+  // without a sound.
+  if (key & MOUS) {
+    last_command_flags = 0;
+    return TRUE;
+  }
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
     term_beep();
@@ -155,8 +177,19 @@ int insert_typed(int key, int n) {
   if ((current_buffer->modes & (MD_OVER | MD_REP)) && dot_before_line_end())
     status = overwrite_typed(key, n);
   if (n > 0 && status != ABORT) status = insert_character(key, n);
+  if ((current_buffer->modes & MD_ABBREV) && abquick && typed_word_is_abbreviation()) expand_typed_word();
   if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
   if (current_buffer->modes & MD_ASAVE) count_down_auto_save();
+  last_command_flags = this_command_flags;
+  return status;
+}
+
+// A paste goes in as it came, whatever is bound and whatever the count.
+int insert_pasted_text() {
+  // It ends the word being typed, which stays as typed.
+  forget_typed_word();
+  this_command_flags = 0;
+  int status = insert_paste(pasted_text);
   last_command_flags = this_command_flags;
   return status;
 }
@@ -164,7 +197,11 @@ int insert_typed(int key, int n) {
 }  // namespace
 
 int execute_key(int key, int f, int n) {
+  if (key == PASTE_KEY) return insert_pasted_text();
   if (KeyBinding* binding = find_binding(key)) {
+    // A command key ends the word being typed without expanding it: only a
+    // typed character completes an abbreviation.
+    forget_typed_word();
     if (binding->kind == BIND_COMMAND &&
         (binding->command == meta_prefix || binding->command == ctlx_prefix))
       return run_binding(*binding, f, n);
@@ -225,6 +262,13 @@ int read_argument_and_key(int& f, int& n) {
   if (message_present) {
     erase_message();
     update_display(false);
+  }
+  if (key == PASTE_KEY) {
+    // A prefix typed before a paste is forgotten: the paste is text.
+    pending_prefix = 0;
+    f = FALSE;
+    n = 1;
+    return key;
   }
   if (pending_prefix != 0) {
     key = fold_prefix_case(key | pending_prefix);
@@ -287,6 +331,7 @@ void prepare_for_key() {
   run_command_hook();
   refresh_mode_line_clock();
   if (winch_pending) apply_new_size();
+  sync_mouse_reporting();
   update_display(false);
 }
 

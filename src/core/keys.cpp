@@ -23,7 +23,7 @@ KeyBinding key_bindings[BINDING_SLOTS];
 
 namespace {
 
-constexpr std::array<DefaultBinding, 154> default_bindings = {{
+constexpr std::array<DefaultBinding, 157> default_bindings = {{
     // Control keys.
     {"^A", "beginning-of-line"}, {"^B", "backward-character"}, {"^C", "insert-space"},
     {"^D", "delete-next-character"}, {"^E", "end-of-line"}, {"^F", "forward-character"},
@@ -84,6 +84,8 @@ constexpr std::array<DefaultBinding, 154> default_bindings = {{
     {"FN>", "end-of-file"}, {"FNN", "next-line"}, {"FNV", "next-page"},
     {"FNC", "insert-space"}, {"FND", "delete-next-character"}, {"FN^B", "previous-word"},
     {"FN^F", "next-word"}, {"FN^Z", "previous-paragraph"}, {"FN^V", "next-paragraph"},
+    // Mouse keys (while $mouse is on): the left button, the wheel.
+    {"MSL", "move-to-mouse"}, {"MSU", "mouse-scroll-up"}, {"MSD", "mouse-scroll-down"},
 }};
 
 // Command names are compared on at most this many characters.
@@ -187,11 +189,9 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 
 namespace {
 
-// Each goes from here when its command is built.
-constexpr std::array<std::string_view, 10> unbuilt = {
-    "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
-    "delete-previous-word", "fill-paragraph", "kill-paragraph", "next-word", "previous-word",
-};
+// Commands the keymap names that are still to be built; each goes from
+// here when it is. None are left.
+constexpr std::array<std::string_view, 0> unbuilt{};
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "commands/paste.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -276,6 +277,12 @@ int read_line(std::string& reply, int size, int terminator, bool line_feed_is_li
   for (;;) {
     term.flush();
     int key = read_key();
+    if (key == PASTE_KEY) {
+      // A paste gives its first line, quoted or not.
+      for (char c : first_pasted_line(pasted_text)) add_reply_char(reply, room, static_cast<unsigned char>(c));
+      quoted = false;
+      continue;
+    }
     if (!quoted) {
       if (key == terminator) {
         erase_message();
@@ -340,6 +347,16 @@ std::optional<std::string> read_name(std::string_view prompt, std::string_view d
   for (;;) {
     term.flush();
     int key = read_key();
+    if (key == PASTE_KEY) {
+      // A pasted name is taken as it stands, blanks too; it completes
+      // nothing.
+      for (char p : first_pasted_line(pasted_text)) {
+        if (static_cast<unsigned char>(p) < ' ' || p == DELETE || reply.size() >= limit) continue;
+        reply += p;
+        echo_typed(std::string(1, p), 1);
+      }
+      continue;
+    }
     if (key & (SPEC | MOUS)) continue;
     int c = key_to_char(key);
     if (quoted) {

@@ -215,9 +215,14 @@ void parse_command_line(int argc, char** argv) {
   disphigh = FALSE;
   lterm.clear();
   StartupState state;
+  bool files_only = false;  // after "--" every argument names a file
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'k' || arg[1] == 'K')) {
+    if (files_only) {
+      add_file_buffer(state, arg);
+    } else if (arg == "--") {
+      files_only = true;
+    } else if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'k' || arg[1] == 'K')) {
       take_key(state, argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       if (handle_option(state, arg.substr(1), i + 1 < argc ? argv[i + 1] : nullptr)) ++i;

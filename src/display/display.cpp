@@ -12,6 +12,7 @@
 
 #include "core/editor.h"
 #include "core/input.h"
+#include "core/version.h"
 #include "display/message.h"
 #include "display/resize.h"
 #include "display/terminal.h"
@@ -42,8 +43,6 @@ std::vector<VirtualRow> virtual_rows;
 std::vector<VirtualRow> physical_rows;
 VirtualRow scratch_row;  // absorbs writes to rows outside the images
 
-constexpr std::string_view product_name = "Tarnwright";
-constexpr std::string_view product_version = "4.04";
 
 VirtualRow& vrow(int row) {
   if (row < 0 || row >= static_cast<int>(virtual_rows.size())) {
@@ -249,9 +248,9 @@ void draw_mode_line(Window* w) {
     s += fill;
   }
   s += ' ';
-  s += product_name;
+  s += PRODUCT_NAME;
   s += ' ';
-  s += product_version;
+  s += PRODUCT_VERSION;
   s += ' ';
   if (timeflag && w->chain == nullptr) {
     std::string hhmm = time_of_day();

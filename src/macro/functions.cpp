@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "commands/abbrev.h"
 #include "commands/edit.h"
 #include "core/editor.h"
 #include "core/input.h"
@@ -132,7 +133,11 @@ int set_case_pair(Args a, std::string& result, std::array<unsigned char, 256>& t
   return TRUE;
 }
 
-constexpr std::array<MacroFunction, 49> functions = {{
+constexpr std::array<MacroFunction, 50> functions = {{
+    {"abbrev", 1, [](Args a, std::string& r) {
+       const std::string* expansion = find_abbreviation(a[0]);
+       return give(r, expansion ? *expansion : std::string());
+     }},
     {"abs", 1, [](Args a, std::string& r) {
        int32_t n = number(a[0]);
        return give(r, n < 0 ? wrap(0u - bits(n)) : n);

@@ -14,6 +14,7 @@
 #include "commands/region.h"
 #include "commands/screen_commands.h"
 #include "commands/window_commands.h"
+#include "commands/words.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/input.h"
@@ -75,6 +76,9 @@ void free_undo_when_changed(bool changed) {
   if (changed) free_all_undo();
 }
 void apply_palette_text(bool) { apply_palette(palette); }
+// $wchars marks its characters as the word characters and reads back as
+// them in code order.
+void apply_word_chars(bool) { set_word_chars(std::string(wchars)); }
 
 // ---- getters and setters of the settings, one template per kind ------------------
 

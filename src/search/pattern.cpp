@@ -6,6 +6,7 @@
 #include <array>
 #include <new>
 
+#include "commands/words.h"
 #include "display/message.h"
 #include "search/scan.h"
 #include "search/search_state.h"
@@ -269,11 +270,9 @@ void use_skip_table(ElementList& list) {
 
 // ---- matching --------------------------------------------------------------------
 
-// A word character for \< and \>: a letter of the case tables, a digit or
-// "_". Anything else, a line end and the end of the buffer are not.
-bool is_word(int c) {
-  return c >= 0 && c != LINE_END && (is_letter(c) || (c >= '0' && c <= '9') || c == '_');
-}
+// A word character for \< and \>, as the word commands see it ($wchars);
+// a line end and the end of the buffer are none.
+bool is_word(int c) { return c >= 0 && c != LINE_END && is_word_char(c); }
 
 Direction opposite(Direction d) { return d == FORWARD ? REVERSE : FORWARD; }
 

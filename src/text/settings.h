@@ -29,7 +29,9 @@
 // In $name order; start values: 1 is TRUE, 0 is FALSE, 0x015B is the
 // escape key (CTRL and "[").
 #define TAVIK_SETTINGS(BOOL, INT, KEY, TEXT)                                \
+  BOOL(abbell, "abbell", 0, no_action)                                      \
   BOOL(abcap, "abcap", 0, no_action)                                        \
+  BOOL(abquick, "abquick", 0, no_action)                                    \
   INT(acount, "acount", 256, any_number, no_action)                         \
   INT(asave, "asave", 256, any_number, no_action)                           \
   BOOL(macro_debug, "debug", 0, no_action)                                  \
@@ -51,6 +53,7 @@
   TEXT(lterm, "lterm", "", 127, no_action)                                  \
   INT(mmove, "mmove", 1, mouse_move, no_action)                             \
   BOOL(modeflag, "modeflag", 1, redraw_all)                                 \
+  BOOL(mouse_reporting, "mouse", 0, no_action)                              \
   BOOL(msflag, "msflag", 1, no_action)                                      \
   BOOL(newscreen, "newscreen", 0, no_action)                                \
   INT(overlap, "overlap", 2, any_number, no_action)                         \
@@ -69,6 +72,7 @@
   BOOL(timeflag, "timeflag", 0, mark_mode_lines_all)                        \
   BOOL(undoflag, "undoflag", 1, free_undo_when_changed)                     \
   BOOL(vscrlbar, "vscrlbar", 1, no_action)                                  \
+  TEXT(wchars, "wchars", "", 0, apply_word_chars)                           \
   BOOL(yankflag, "yankflag", 0, no_action)
 
 // The globals.

@@ -116,16 +116,18 @@ TEST_P(MacroLanguage, DescribeVariablesAndFunctions) {
   Session s(options());
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   ASSERT_TRUE(run_named(s, "describe-variables"));
-  ASSERT_TRUE(s.wait_row_is(0, "$abcap        FALSE")) << s.dump();
-  EXPECT_EQ(s.row_trimmed(1), "$acount       256");
-  EXPECT_EQ(s.row_trimmed(11), "$curline      1");
+  ASSERT_TRUE(s.wait_row_is(0, "$abbell       FALSE")) << s.dump();
+  EXPECT_EQ(s.row_trimmed(1), "$abcap        FALSE");
+  EXPECT_EQ(s.row_trimmed(2), "$abquick      FALSE");
+  EXPECT_EQ(s.row_trimmed(3), "$acount       256");
+  EXPECT_EQ(s.row_trimmed(13), "$curline      1");
   ASSERT_TRUE(s.wait_message("--- more ---")) << s.dump();
   s.keys("^G");
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   ASSERT_TRUE(run_named(s, "describe-functions"));
-  ASSERT_TRUE(s.wait_row_is(0, "&abs")) << s.dump();
-  EXPECT_EQ(s.row_trimmed(1), "&add");
-  EXPECT_EQ(s.row_trimmed(2), "&and");
+  ASSERT_TRUE(s.wait_row_is(0, "&abbrev")) << s.dump();
+  EXPECT_EQ(s.row_trimmed(1), "&abs");
+  EXPECT_EQ(s.row_trimmed(2), "&add");
 }
 
 // The debugger stops before each line of a procedure bound to a key.

@@ -15,11 +15,13 @@
 #include "command_fixture.h"
 #include "commands/buffer_commands.h"
 #include "commands/edit.h"
+#include "commands/fill.h"
 #include "commands/kill_commands.h"
 #include "commands/motion.h"
 #include "commands/region.h"
 #include "commands/undo_commands.h"
 #include "commands/window_commands.h"
+#include "commands/words.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -349,6 +351,35 @@ TEST_F(AbortTest, CommandsByACountStopAtTheAbortKey) {
        false},
       {"kill-to-end-of-line", many, "abc", 0, [] { return kill_to_end_of_line(TRUE, many); },
        [=](const auto& t) { return static_cast<int>(t.size()) == many && kill_text().empty(); }, false},
+      // Words and paragraphs.
+      {"next-word", many, "ab cd", 0, [] { return next_word(TRUE, INT_MAX); },
+       [=](const auto&) { return dot_moved_part_way(); }, false},
+      {"previous-word", many, "ab cd", many, [] { return previous_word(TRUE, INT_MAX); },
+       [=](const auto&) { return dot_moved_part_way(); }, false},
+      {"end-of-word", many, "ab cd", 0, [] { return end_of_word(TRUE, INT_MAX); },
+       [=](const auto&) { return dot_moved_part_way(); }, false},
+      {"case-word-upper", many, "ab cd", 0, [] { return case_word_upper(TRUE, INT_MAX); },
+       [](const auto& t) { return t.front() == "AB CD" && t.back() == "ab cd"; }},
+      {"case-word-capitalize", many, "ab cd", 0, [] { return case_word_capitalize(TRUE, INT_MAX); },
+       [](const auto& t) { return t.front() == "Ab Cd" && t.back() == "ab cd"; }},
+      // Nothing is deleted while the words are still being counted.
+      {"delete-next-word", many, "ab cd", 0, [] { return delete_next_word(TRUE, INT_MAX); },
+       [=](const auto& t) { return static_cast<int>(t.size()) == many && kill_text().empty(); }, false},
+      {"delete-previous-word", many, "ab cd", many, [] { return delete_previous_word(TRUE, INT_MAX); },
+       [=](const auto& t) { return static_cast<int>(t.size()) == many && kill_text().empty(); }, false},
+      {"kill-paragraph", many, "p", 0, [] { return kill_paragraph(TRUE, INT_MAX); },
+       [=](const auto& t) { return t.size() > 2 && static_cast<int>(t.size()) < 2 * many && t.back() == ""; },
+       true, true},
+      // Walks over text of any size stop too, before anything changes.
+      {"count-words", many, "abc", 0,
+       [] {
+         current_window->mark_line[0] = current_buffer->header;
+         current_window->mark_offset[0] = 0;
+         return count_words(FALSE, 1);
+       },
+       [](const auto&) { return true; }, false},
+      {"fill-paragraph", many, "abc", 0, [] { return fill_paragraph(FALSE, 1); },
+       [=](const auto& t) { return static_cast<int>(t.size()) == many; }, false},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/abbrev.h"
 #include "core/keys.h"
 #include "display/message.h"
 #include "macro/functions.h"
@@ -262,9 +263,22 @@ TEST_F(FunctionTest, KeysReadFromTheKeyboard) {
   EXPECT_EQ(eval("&gtc"), "^X^F");
 }
 
+TEST_F(FunctionTest, AbbrevLooksUpAnAbbreviation) {
+  ASSERT_EQ(add_abbreviation("teh", "the"), TRUE);
+  ASSERT_EQ(add_abbreviation("sig", "Best wishes, Tarn"), TRUE);
+  check({
+      {"&abbrev teh", "the"},
+      {"&abb sig", "Best wishes, Tarn"},
+      {"&abbrev TEH", ""},  // case matters
+      {"&abbrev nothing", ""},
+  });
+  abbreviation_list.clear();
+  check({{"&abbrev teh", ""}});
+}
+
 TEST_F(FunctionTest, TheTableIsSortedWithEveryArgumentCount) {
   std::span<const MacroFunction> table = function_table();
-  EXPECT_EQ(table.size(), 49u);  // &abbrev comes with abbreviations
+  EXPECT_EQ(table.size(), 50u);
   for (const MacroFunction& f : table) {
     EXPECT_GE(f.arguments, 0) << f.name;
     EXPECT_LE(f.arguments, 3) << f.name;

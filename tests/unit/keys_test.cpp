@@ -229,14 +229,14 @@ TEST_F(BindingTest, HooksFromNames) {
 TEST_F(BindingTest, BindToKeyReplacesInPlaceOrAppends) {
   keys.add("nop\r");
   keys.add({ESC});
-  keys.add("q");  // M-Q, folded to upper case
+  keys.add("j");  // M-J (no default binding), folded to upper case
   int count = binding_count();
   EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
-  const KeyBinding* b = find_binding(META | 'Q');
+  const KeyBinding* b = find_binding(META | 'J');
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->command, nop_command);
   EXPECT_EQ(binding_count(), count + 1);
-  EXPECT_EQ(last_message, ": bind-to-key nop M-Q");
+  EXPECT_EQ(last_message, ": bind-to-key nop M-J");
 
   // ^X^C is bound to exit-tavik: the entry is reused.
   KeyBinding* exit_key = find_binding(CTLX | CTRL | 'C');
@@ -340,7 +340,7 @@ TEST_F(BindingTest, UnbindAndDescribeKey) {
   EXPECT_EQ(describe_key(FALSE, 1), TRUE);
   EXPECT_EQ(last_message, ": describe-key ^G abort-command");
 
-  keys.add({ESC, 'q'});
+  keys.add({ESC, 'j'});  // M-J has no default binding
   EXPECT_EQ(unbind_key(FALSE, 1), FALSE);
   EXPECT_EQ(last_message, "[Key not bound]");
 

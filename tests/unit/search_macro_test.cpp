@@ -102,4 +102,18 @@ TEST_F(SearchMacroTest, SindexComparesAsSearchesDo) {
   EXPECT_EQ(eval("&sindex \"d\xc9j\xe0\" \xe9J"), "2");
 }
 
+
+// \< and \> take the word characters of $wchars.
+TEST_F(SearchMacroTest, WordEdgesFollowTheWordCharacters) {
+  load({"foo_bar bar"});
+  main_buffer->modes |= MD_MAGIC;
+  ASSERT_EQ(line("search-forward \\<bar"), TRUE);
+  EXPECT_EQ(current_window->dot_offset, 11);
+  ASSERT_EQ(line("set $wchars abcdefghijklmnopqrstuvwxyz"), TRUE);
+  current_window->dot_offset = 0;
+  ASSERT_EQ(line("hunt-forward"), TRUE);
+  EXPECT_EQ(current_window->dot_offset, 7);  // "_" ends the word foo now
+  ASSERT_EQ(line("set $wchars \"\""), TRUE);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "commands/edit.h"
 #include "commands/motion.h"
+#include "commands/words.h"
 #include "core/keys.h"
 #include "display/message.h"
 #include "macro/functions.h"
@@ -342,7 +343,7 @@ TEST_F(VariableTest, DescribeVariablesListsTheTableThenTheBlocks) {
   std::vector<std::string> lines = lines_of(list);
   std::span<const EnvironmentVariable> table = environment_variables();
   ASSERT_GE(lines.size(), table.size());
-  EXPECT_EQ(lines.front(), "$abcap        FALSE");
+  EXPECT_EQ(lines.front(), "$abbell       FALSE");
   EXPECT_EQ(lines[table.size() - 1].substr(0, 14), "$ypos         ");
   std::vector<std::string> blocks(lines.begin() + static_cast<long>(table.size()), lines.end());
   EXPECT_EQ(blocks, (std::vector<std::string>{
@@ -362,15 +363,32 @@ TEST_F(VariableTest, DescribeFunctionsListsTheTable) {
   ASSERT_NE(list, nullptr);
   std::vector<std::string> lines = lines_of(list);
   ASSERT_EQ(lines.size(), function_table().size() + 1);
-  EXPECT_EQ(lines.front(), "&abs");
+  EXPECT_EQ(lines.front(), "&abbrev");
   EXPECT_EQ(lines[lines.size() - 2], "&xlate");
   EXPECT_EQ(lines.back(), "");
 }
 
+TEST_F(VariableTest, WordCharactersReadBackInCodeOrder) {
+  ASSERT_EQ(line("set $wchars zyx_a"), TRUE);
+  EXPECT_EQ(var("$wchars"), "_axyz");
+  EXPECT_TRUE(is_word_char('_'));
+  EXPECT_FALSE(is_word_char('b'));
+  ASSERT_EQ(line("set $wchars \"\""), TRUE);
+  EXPECT_EQ(var("$wchars"), "");
+  EXPECT_TRUE(is_word_char('b'));
+  // A value put back without the setting's action (a snapshot restored)
+  // still decides what a word character is.
+  wchars = "b";
+  EXPECT_TRUE(is_word_char('b'));
+  EXPECT_FALSE(is_word_char('a'));
+  wchars.clear();
+  EXPECT_TRUE(is_word_char('a'));
+}
+
 TEST_F(VariableTest, TheTableIsSortedAndComplete) {
   std::span<const EnvironmentVariable> table = environment_variables();
-  // 92 less $abbell, $abquick and $wchars (abbreviations and words).
-  EXPECT_EQ(table.size(), 89u);
+  // The 92 of the language and one more: $mouse.
+  EXPECT_EQ(table.size(), 93u);
   for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].name, table[i].name);
   for (std::size_t i = 0; i < table.size(); ++i)
     EXPECT_EQ(find_environment_variable(table[i].name), static_cast<int>(i)) << table[i].name;
