@@ -14,8 +14,6 @@
 // the closures, and these sizes keep every input fast.
 #pragma once
 
-#include <fcntl.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,11 +24,9 @@
 #include "search/pattern.h"
 #include "search/scan.h"
 #include "search/search_state.h"
-#include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/position.h"
-#include "text/screen.h"
 #include "text/window.h"
 
 namespace pattern_input {
@@ -152,24 +148,6 @@ inline std::string compare_scan(const Input& in, const ElementList& list, const 
         return describe(in, which) + ": group " + std::to_string(g) + " is \"" + std::string(group_text(g)) +
                "\", reference \"" + want.groups[static_cast<std::size_t>(g)] + "\"";
   return "";
-}
-
-// The editor's state for a program that runs inputs without the test
-// fixture (the fuzz target): the buffer "main" shown in the one window of
-// the screen "MAIN". The scans' look for the abort key reads /dev/null,
-// which never has a key. false when something could not be made.
-inline bool set_up_editor() {
-  int none = open("/dev/null", O_RDONLY);
-  if (none >= 0) term_input_fd = none;
-  init_case_tables();
-  Buffer* b = find_buffer("main", true, 0);
-  if (!b) return false;
-  Screen* s = create_screen("MAIN", b);
-  if (!s) return false;
-  window_list = s->first_window;
-  current_window = s->first_window;
-  current_buffer = b;
-  return true;
 }
 
 // Runs one input; the editor's state (a current buffer shown in the current
