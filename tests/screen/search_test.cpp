@@ -170,6 +170,13 @@ const std::vector<SearchCase>& search_cases() {
         {"y", -1, "", {0, 2}},
         {"n", -1, "", ANY_CURSOR, "1 substitutions"}},
        "b a\n"},
+      // ? shows the answers and asks again.
+      {"QueryHelp",
+       "a a\n",
+       {{"M-^Ra^[b^[?", -1, "", ANY_CURSOR, "(Y)es, (N)o, (!)Do rest, (U)ndo last, (^G)Abort, (.)Abort back, (?)Help:"},
+        {"y", -1, "", {0, 2}},
+        {"y", 0, "b b", ANY_CURSOR, "2 substitutions"}},
+       "b b\n"},
       // Each query replacement is an undo step of its own.
       {"UndoQueryOneAtATime",
        "a a a\n",
@@ -195,6 +202,10 @@ const std::vector<SearchCase>& search_cases() {
       // A motion key ends the search, then moves.
       {"IsearchMotionEnds", "fob foo bar foo\n", {{"^XSbar", -1, "", {0, 11}}, {"^F", -1, "", {0, 12}}}},
       {"IsearchReverse", "fob foo bar foo\n", {{"^E^XRfoo", -1, "", {0, 12}}, {"^R", -1, "", {0, 4}}}},
+      // ^R in a forward search turns it back: the match before the point.
+      {"IsearchBothWays",
+       "fob foo bar foo\n",
+       {{"^XSfoo", -1, "", {0, 7}}, {"^S", -1, "", {0, 15}}, {"^R", -1, "", {0, 12}}, {"^R", -1, "", {0, 4}}}},
       // The next search offers the pattern; ^S takes it up.
       {"IsearchReusesThePattern",
        "fob foo bar foo\n",
