@@ -13,6 +13,11 @@
 //                          moves nearly every line break
 //   gen paraline FILE WORDS  the same words on one line
 //   gen word FILE BYTES    one line that is one word of BYTES letters "a"
+//   gen words FILE COUNT   the lines of "gen lines", with the word "tw1g" on
+//                          every 100th line (twice on every 1000th) and the
+//                          word "zq9end" on the last line only; the digits
+//                          keep both from ever being made by chance (a
+//                          million lines: 11,000 times tw1g on 10,000 lines)
 //
 // The words come from a fixed linear congruential generator, so the same
 // arguments always give the same bytes.
@@ -47,13 +52,24 @@ void words(char* out, size_t length) {
   }
 }
 
-bool write_lines(FILE* f, long count) {
+// Puts " word " over the line's words from offset at.
+void plant(char* line, size_t at, const char* word) {
+  line[at] = ' ';
+  size_t n = std::strlen(word);
+  std::memcpy(line + at + 1, word, n);
+  line[at + 1 + n] = ' ';
+}
+
+bool write_lines(FILE* f, long count, bool marked) {
   constexpr size_t LINE = 68;
   char line[LINE];
   for (long n = 1; n <= count; ++n) {
     std::snprintf(line, sizeof line, "L%07ld ", n);
     words(line + 9, LINE - 10);
     line[LINE - 1] = '\n';
+    if (marked && n % 100 == 0) plant(line, 20, "tw1g");
+    if (marked && n % 1000 == 0) plant(line, 40, "tw1g");
+    if (marked && n == count) plant(line, 52, "zq9end");
     if (std::fwrite(line, 1, LINE, f) != LINE) return false;
   }
   return true;
@@ -103,13 +119,13 @@ bool write_paragraph(FILE* f, long count, bool one_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* kinds[] = {"lines", "line", "para", "paraline", "word"};
+  const char* kinds[] = {"lines", "line", "para", "paraline", "word", "words"};
   int kind = -1;
-  for (int i = 0; argc == 4 && i < 5; ++i)
+  for (int i = 0; argc == 4 && i < 6; ++i)
     if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
   if (kind < 0) {
     std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
-                         "gen paraline FILE WORDS | gen word FILE BYTES\n");
+                         "gen paraline FILE WORDS | gen word FILE BYTES | gen words FILE COUNT\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -118,10 +134,10 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  bool ok = kind == 0   ? write_lines(f, amount)
-            : kind == 1 ? write_long_line(f, amount)
-            : kind == 4 ? write_word(f, amount)
-                        : write_paragraph(f, amount, kind == 3);
+  bool ok = kind == 0 || kind == 5 ? write_lines(f, amount, kind == 5)
+            : kind == 1             ? write_long_line(f, amount)
+            : kind == 4             ? write_word(f, amount)
+                                    : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
   return ok ? 0 : 1;
