@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -25,6 +26,7 @@
 #include "files/file_commands.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/line_numbers.h"
 #include "text/position.h"
 #include "text/status.h"
 #include "text/window.h"
@@ -184,6 +186,10 @@ struct Lookup {
   std::string return_buffer;
   std::string return_file;
   bool stayed_in_file = false;  // it stayed in its file: mark 0 holds the start
+  // Otherwise where the point was, by line number (a position would not
+  // survive the buffer's text changing meanwhile).
+  int return_line = 0;
+  int32_t return_offset = 0;
 };
 Lookup last;
 
@@ -492,6 +498,8 @@ int tag_word_unguarded() {
   }
   const std::string start_name = current_buffer->buffer_name;
   const std::string start_file = current_buffer->file_name;
+  const int start_line = dot_line_number();
+  const int32_t start_offset = current_window->dot_offset;
   Lookup next;
   next.tags = &t;
   next.tag = std::move(tag);
@@ -500,6 +508,8 @@ int tag_word_unguarded() {
   next.return_buffer = last.return_buffer;
   next.return_file = last.return_file;
   next.stayed_in_file = last.stayed_in_file;
+  next.return_line = last.return_line;
+  next.return_offset = last.return_offset;
   last = std::move(next);
   bool stayed = false;
   int status = tag_lookup(false, stayed);
@@ -509,6 +519,8 @@ int tag_word_unguarded() {
     last.return_buffer = start_name;
     last.return_file = start_file;
     last.stayed_in_file = stayed;
+    last.return_line = start_line;
+    last.return_offset = start_offset;
   }
   return status;
 }
@@ -541,10 +553,14 @@ int back_from_tag_word(int, int) {
   if (restricted_mode) return refuse_restricted();
   if (!last.can_return) return TRUE;
   last.can_return = false;
-  Buffer* before = current_buffer;
   return_to(last.return_buffer, last.return_file);
-  const bool returned = current_buffer != before || current_buffer->buffer_name == last.return_buffer;
-  if (returned && last.stayed_in_file) return exchange_point_and_mark(FALSE, 0);
+  const bool returned = current_buffer->buffer_name == last.return_buffer ||
+                        (!last.return_file.empty() && current_buffer->file_name == last.return_file);
+  if (!returned) return TRUE;
+  if (last.stayed_in_file) return exchange_point_and_mark(FALSE, 0);
+  // A re-tag-word may have come into this buffer since: back to the start.
+  Line* line = line_at_number(last.return_line);
+  if (line) move_dot_to({line, std::min(last.return_offset, line->length())});
   return TRUE;
 }
 
