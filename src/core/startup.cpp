@@ -56,7 +56,7 @@ struct StartupState {
   std::string key;  // the -k key as typed; wiped when start-up is done
   bool goto_set = false;
   bool search_set = false;
-  std::string search;  // the -s pattern
+  bool search_refused = false;  // the -s pattern was too long for $search
   int goto_line = 1;
   int goto_char = 1;
   Buffer* first = nullptr;
@@ -154,8 +154,10 @@ bool handle_option(StartupState& state, std::string_view option, const char* val
       return value && set_variable_option(rest, value);
     case 'R': restricted_mode = TRUE; break;
     case 'S':
+      // The pattern becomes $search at once, whether or not the search is
+      // then made; one too long for it is refused, not cut.
       state.search_set = true;
-      state.search = std::string(rest);
+      state.search_refused = set_search_pattern(rest) != TRUE;
       break;
     default: break;  // unknown options are ignored
   }
@@ -171,9 +173,10 @@ bool go_to_start_position(const StartupState& state) {
     return true;
   }
   if (state.search_set) {
-    // The pattern is searched for from the start of the first buffer; one
-    // too long for $search is refused, not cut.
-    if (set_search_pattern(state.search) != TRUE || hunt_forward(FALSE, 0) != TRUE) {
+    // $search (the last -s pattern, unless the start-up file changed it) is
+    // searched for from the start of the first buffer.
+    if (state.search_refused) message("Search string too long");
+    if (state.search_refused || hunt_forward(FALSE, 0) != TRUE) {
       std::string shown = last_message;
       update_display(true);
       message("%s", shown.c_str());

@@ -75,6 +75,11 @@ const std::vector<SearchCase>& search_cases() {
        {{"^Sfoo^[", -1, "", {0, 3}},
         {"^XMexact^M^S^[", -1, "", {0, 3}, "Not found"},
         {"^X^Mexact^M^S^[", -1, "", {0, 9}}}},
+      {"ReverseExactOnAndOff",
+       "fOO x Foo\n",
+       {{"^E^Rfoo^[", -1, "", {0, 6}},
+        {"^XMexact^M^E^R^[", -1, "", {0, 9}, "Not found"},
+        {"^X^Mexact^M^R^[", -1, "", {0, 6}}}},
       // A line end typed in the pattern (CTRL-J or Return) matches across
       // lines; the prompt shows it as <NL>.
       {"LineEndAsControlJ", "ab\ncd\n", {{"^Sb^Jc", -1, "", ANY_CURSOR, "Search <META>: b<NL>c"}, {"^[", -1, "", {1, 1}}}},
@@ -100,6 +105,9 @@ const std::vector<SearchCase>& search_cases() {
       {"ClassNotEnded", "abc\n", {{MAGIC + "^S[abc^[", -1, "", {0, 0}, "%Character class not ended"}}},
       {"GroupNotEnded", "abc\n", {{MAGIC + "^S\\(a^[", -1, "", {0, 0}, "Group not ended"}}},
       {"TooManyGroups", "abc\n", {{MAGIC + "^S" + ten("\\(a\\)") + "^[", -1, "", {0, 0}, "Too many groups"}}},
+      // Ten groups opened and none closed: the tenth is refused, then the
+      // nine left open are.
+      {"TenOpenGroups", "abc\n", {{MAGIC + "^S" + ten("\\(") + "^[", -1, "", {0, 0}, "Group not ended"}}},
       // Outside MAGIC mode the same characters are themselves.
       {"NotMagic", "a.b axb\n", {{"^Sa.b^[", -1, "", {0, 3}}, {"^S^[", -1, "", {0, 3}, "Not found"}}},
 
@@ -121,6 +129,12 @@ const std::vector<SearchCase>& search_cases() {
        "abc\n",
        {{MAGIC + "M-Rx*^[-^[", 0, "-abc", ANY_CURSOR, "Empty string replaced, stopping."}},
        "-abc\n"},
+      // A pattern or a replacement of 128 characters is refused, not cut,
+      // and nothing is replaced.
+      {"PatternTooLong",
+       "ab\n",
+       {{"M-R" + std::string(128, 'a') + "^[", -1, "", {0, 0}, "Search string too long"},
+        {"M-Rab^[" + std::string(128, 'b') + "^[", 0, "ab", {0, 0}, "Replacement string too long"}}},
       // One undo takes the whole replace-string back.
       {"UndoReplaceAll", "a a a\n", {{"M-Ra^[bb^[", 0, "bb bb bb"}, {"^_", 0, "a a a"}}, ""},
 
@@ -156,6 +170,13 @@ const std::vector<SearchCase>& search_cases() {
         {"y", -1, "", {0, 2}},
         {"n", -1, "", ANY_CURSOR, "1 substitutions"}},
        "b a\n"},
+      // ? shows the answers and asks again.
+      {"QueryHelp",
+       "a a\n",
+       {{"M-^Ra^[b^[?", -1, "", ANY_CURSOR, "(Y)es, (N)o, (!)Do rest, (U)ndo last, (^G)Abort, (.)Abort back, (?)Help:"},
+        {"y", -1, "", {0, 2}},
+        {"y", 0, "b b", ANY_CURSOR, "2 substitutions"}},
+       "b b\n"},
       // Each query replacement is an undo step of its own.
       {"UndoQueryOneAtATime",
        "a a a\n",
@@ -181,6 +202,10 @@ const std::vector<SearchCase>& search_cases() {
       // A motion key ends the search, then moves.
       {"IsearchMotionEnds", "fob foo bar foo\n", {{"^XSbar", -1, "", {0, 11}}, {"^F", -1, "", {0, 12}}}},
       {"IsearchReverse", "fob foo bar foo\n", {{"^E^XRfoo", -1, "", {0, 12}}, {"^R", -1, "", {0, 4}}}},
+      // ^R in a forward search turns it back: the match before the point.
+      {"IsearchBothWays",
+       "fob foo bar foo\n",
+       {{"^XSfoo", -1, "", {0, 7}}, {"^S", -1, "", {0, 15}}, {"^R", -1, "", {0, 12}}, {"^R", -1, "", {0, 4}}}},
       // The next search offers the pattern; ^S takes it up.
       {"IsearchReusesThePattern",
        "fob foo bar foo\n",
@@ -273,6 +298,38 @@ TEST_P(SearchOnEveryTerm, CommandLineSearchNotFoundOrTooLong) {
   ASSERT_TRUE(shows_text_file(s)) << s.dump();
   EXPECT_TRUE(s.wait_message("Search string too long")) << s.dump();
   EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+}
+
+// -s sets the search pattern even when a goto on the same command line
+// keeps it from searching: the next search offers it.
+TEST_P(SearchOnEveryTerm, CommandLineSearchAndGotoKeepThePattern) {
+  Options o = with_file(GetParam(), "one\ntwo three\nthree\n");
+  o.args = {"-sthree", "+2", "text"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_message("[Can not search and goto at the same time!]")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+  send(s, "^S");
+  EXPECT_TRUE(s.wait_message("Search [three]<META>:")) << s.dump();
+  send(s, "^[");
+  EXPECT_TRUE(s.wait_cursor({1, 9})) << s.dump();
+}
+
+// $sterm, set in the start-up file, is the key that ends the search and
+// replacement prompts; with Return there, CTRL-J still types a line end.
+TEST_P(SearchOnEveryTerm, SearchPromptsEndWithSterm) {
+  Options o = with_file(GetParam(), "ab\ncd cd\n");
+  o.files.push_back({".tavikrc", "set $sterm ^M\n"});
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  send(s, "^Sb^Jc");
+  EXPECT_TRUE(s.wait_message("Search <NL>: b<NL>c")) << s.dump();
+  send(s, "^M");
+  EXPECT_TRUE(s.wait_cursor({1, 1})) << s.dump();
+  send(s, "M-<M-Rcd^M");
+  EXPECT_TRUE(s.wait_message("with <NL>:")) << s.dump();
+  send(s, "x^M");
+  EXPECT_TRUE(s.wait_message("2 substitutions")) << s.dump();
+  EXPECT_TRUE(s.wait_row(1, "x x")) << s.dump();
 }
 
 // A search with heavy backtracking over a large buffer stops at CTRL-G,
