@@ -389,15 +389,15 @@ Line* line_of_number(const TagEntry& e) {
   return nullptr;
 }
 
-// Back to the buffer called name (when it still visits file), else to the
-// buffer visiting file.
+// Back to the buffer visiting file ("[Old buffer]"), or, for a buffer
+// without a file, to the buffer called name.
 void return_to(const std::string& name, const std::string& file) {
-  Buffer* b = find_buffer(name, false, 0);
-  if (b && b->file_name == file) {
-    if (b != current_buffer) switch_to_buffer(b);
-  } else if (!file.empty()) {
+  if (!file.empty()) {
     find_file_buffer(file, true);
+    return;
   }
+  Buffer* b = find_buffer(name, false, 0);
+  if (b && b->file_name.empty() && b != current_buffer) switch_to_buffer(b);
 }
 
 // Visits the entry's file (the current buffer when it visits it already)

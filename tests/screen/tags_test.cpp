@@ -124,6 +124,9 @@ TEST_P(CtagsProject, TagWordAndBack) {
   ASSERT_TRUE(run_tag_steps(s, {
       {"", "^Shelp^[", "main.c", {7, 13}},
       {"tag-word", "", LIB_BUFFER, {1, 4}},
+      {"back-from-tag-word", "", "main.c", {7, 13}, "[Old buffer]"},
+      // The file's buffer is used again.
+      {"tag-word", "", LIB_BUFFER, {1, 4}, "[Old buffer]"},
       {"back-from-tag-word", "", "main.c", {7, 13}},
       // In the same file.
       {"", "^SLIM^[", "main.c", {7, 19}},
@@ -183,6 +186,7 @@ struct HandCase {
   Cursor cursor;
   std::string message{};
   bool both = true;
+  bool magic = false;  // the buffer is in MAGIC mode
 };
 
 const std::vector<HandCase>& hand_cases() {
@@ -206,6 +210,14 @@ const std::vector<HandCase>& hand_cases() {
       {"Malformed", "bad\tuse.c\t/int bad$/\n", "bad", "use.c", END_OF_USE, "[Bad tags entry for 'bad']"},
       {"NoSuchFile", "lost\tnowhere.c\t/^int lost;$/\n", "lost", "use.c", END_OF_USE,
        "[Failed to tag 'lost': no file nowhere.c]"},
+      // The index has no place for a name beginning with a digit.
+      {"DigitFirst", "9lives\tuse.c\t/^int alpha;$/\n", "9lives", "use.c", END_OF_USE,
+       "[No tag entry for '9lives' found]"},
+      // MAGIC mode changes nothing: the text is still compared as it stands.
+      {"MagicShellText", "evil\tuse.c\t/^char *evil = \"$(touch pwned)`touch pwned2`; rm x\";$/;\"\tv\n", "evil",
+       "use.c", {3, 6}, "", true, true},
+      {"MagicPatternIsLiteral", "alpha\tuse.c\t/^int .lpha;$/\n", "alpha", "use.c", END_OF_USE,
+       "[Failed to tag 'alpha']", false, true},
       {"NotFound", "alpha\tuse.c\t/^int alpha;$/\nmain\tuse.c\t/^int main(void) { return alpha; }$/\n", "mai",
        "use.c", END_OF_USE, "[No tag entry for 'mai' found]"},
       {"NoTagsFile", "", "", "use.c", END_OF_USE, "[Sorry, can't find any 'tags']"},
@@ -230,6 +242,10 @@ TEST_P(HandTags, LooksUp) {
   o.args = {"use.c"};
   Session s(o);
   ASSERT_TRUE(wait_for_editor(s) && s.wait_row(MODE_ROW, " use.c ")) << s.dump();
+  if (c.magic) {
+    s.keys("^XMmagic^M");
+    ASSERT_TRUE(s.wait_row(MODE_ROW, "(MAGIC)")) << s.dump();
+  }
   s.keys("M->");
   ASSERT_TRUE(s.wait_cursor(END_OF_USE)) << s.dump();
   ASSERT_TRUE(run_named(s, "tag-word"));
@@ -238,9 +254,38 @@ TEST_P(HandTags, LooksUp) {
     s.type(c.word);
   }
   ASSERT_TRUE(run_tag_steps(s, {{"", c.word.empty() ? "" : "^M", c.mode, c.cursor, c.message}}));
+  if (c.magic) {
+    EXPECT_TRUE(s.wait_row(MODE_ROW, "(MAGIC)")) << s.dump();
+  }
   EXPECT_FALSE(fs::exists(s.dir() + "/pwned"));
   EXPECT_FALSE(fs::exists(s.dir() + "/pwned2"));
 }
+
+// A tags file written again (ctags run after an edit) is read again: the
+// index of the old one would not know the new name.
+class ChangedTags : public EveryTerm {};
+
+TEST_P(ChangedTags, AreIndexedAgain) {
+  Options o = on_term(GetParam());
+  o.files = {{"use.c", USE_C}, {"tags", "alpha\tuse.c\t/^int alpha;$/\n"}};
+  o.args = {"use.c"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s) && s.wait_row(MODE_ROW, " use.c ")) << s.dump();
+  s.keys("M->");
+  ASSERT_TRUE(run_named(s, "tag-word"));
+  ASSERT_TRUE(s.wait_message("Word to tag:")) << s.dump();
+  s.keys("alpha^M");
+  ASSERT_TRUE(s.wait_cursor({0, 4})) << s.dump();
+  write_file(s.dir() + "/tags", "alpha\tuse.c\t/^int alpha;$/\nzeta\tuse.c\t/^int zeta;$/\n");
+  s.keys("M->");
+  ASSERT_TRUE(s.wait_cursor(END_OF_USE)) << s.dump();
+  ASSERT_TRUE(run_named(s, "tag-word"));
+  ASSERT_TRUE(s.wait_message("Word to tag:")) << s.dump();
+  s.keys("zeta^M");
+  ASSERT_TRUE(s.wait_cursor({1, 4})) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, ChangedTags, ::testing::ValuesIn(TERMS), TermName());
 
 INSTANTIATE_TEST_SUITE_P(Terms, HandTags, ::testing::ValuesIn(first_term_or_both(hand_cases())),
                          CaseName<hand_cases>());
