@@ -229,7 +229,7 @@ class TagsReader {
     }
     file_ = fdopen(fd, "r");
     if (!file_) {
-      int error = errno;
+      error = errno;
       ::close(fd);
       errno = error;
       return false;
