@@ -115,17 +115,20 @@ TagEntry parse_tag_line(std::string_view line) {
   if (tab == std::string_view::npos || tab == 0) return e;
   const std::string_view rest = line.substr(tab + 1);
   // The file name ends at the first run of blanks or tabs that an address
-  // follows, so that a name holding blanks stays whole.
+  // follows, so that a name holding blanks stays whole. (Trying a run costs
+  // at most the way to the next delimiter, which the next run would hold:
+  // a huge line is read in linear time.)
   for (std::size_t i = 0; i < rest.size(); ++i) {
     if (!is_blank(rest[i])) continue;
     if (i == 0) return e;
     std::size_t after = i;
     while (after < rest.size() && is_blank(rest[after])) ++after;
-    TagEntry candidate = e;
-    if (parse_address(rest.substr(after), candidate)) {
-      candidate.kind = TAG_ENTRY;
-      candidate.file = rest.substr(0, i);
-      return candidate;
+    TagEntry address;
+    if (parse_address(rest.substr(after), address)) {
+      address.kind = TAG_ENTRY;
+      address.name = std::move(e.name);
+      address.file = rest.substr(0, i);
+      return address;
     }
     i = after - 1;
   }

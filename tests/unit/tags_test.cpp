@@ -32,6 +32,12 @@ std::string long_text(std::size_t n) {
   return s;
 }
 
+std::string repeated(const std::string& piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
 // The pattern field ctags writes for a text: "\" and "/" escaped.
 std::string escaped(const std::string& text) {
   std::string s;
@@ -109,6 +115,12 @@ const std::vector<LineCase>& line_cases() {
       {"ShellInPattern", "evil\tx.c\t/^$(rm -rf ~)`id`$/", TAG_ENTRY, "evil", "x.c", TAG_PATTERN, "$(rm -rf ~)`id`",
        true},
       {"HugeUnclosed", "big\tbig.c\t/^" + huge, TAG_MALFORMED, "big"},
+      // A huge name, then runs of blanks each followed by what could start an
+      // address: each run is tried, never the rest of the line again.
+      {"ManyBlankRuns", std::string(200'000, 'n') + "\tf" + repeated(" /^x ?^y 7;/^z", 100'000), TAG_MALFORMED,
+       std::string(200'000, 'n')},
+      {"ManyBlankRunsThenAnAddress", "n\tf" + repeated(" /^x ?^y 7;/^z", 100'000) + "\t/^ok$/;\"", TAG_ENTRY, "n",
+       "f" + repeated(" /^x ?^y 7;/^z", 100'000), TAG_PATTERN, "ok", true},
   };
   return cases;
 }
