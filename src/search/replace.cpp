@@ -27,22 +27,25 @@
 namespace {
 
 // Characters the last delete_and_insert put in (a line break counting one),
-// and whether the text it replaced ended with the line end of the buffer's
-// last line, which it kept.
+// whether the text it replaced ran to the end of the buffer, and whether it
+// ended with the line end of the buffer's last line, which it kept.
 int64_t replacement_length = 0;
+bool reached_buffer_end = false;
 bool kept_last_line_end = false;
 
 bool in_magic_mode() { return current_buffer->modes & MD_MAGIC; }
 
 // The characters of a match at the point that can be deleted: all of them,
 // except the line end of a last line that holds text, which is not stored
-// (the buffer's text ends there) and stays. kept_end tells which.
-int64_t deletable_length(int64_t length, bool& kept_end) {
-  kept_end = false;
+// (the buffer's text ends there) and stays. reached_end tells whether the
+// match runs to the end of the buffer, kept_end whether that line end stays.
+int64_t deletable_length(int64_t length, bool& reached_end, bool& kept_end) {
+  reached_end = kept_end = false;
   if (length <= 0) return 0;
   Position end = dot_position();
   const Buffer* b = current_buffer;
-  if (move_position(end, length) && at_end(end, b) && b->header->prev()->length() > 0) {
+  reached_end = move_position(end, length) && at_end(end, b);
+  if (reached_end && b->header->prev()->length() > 0) {
     kept_end = true;
     return length - 1;
   }
@@ -73,7 +76,7 @@ int insert_counted(std::string_view text) {
 // otherwise text as it stands.
 int delete_and_insert(int64_t length, std::string_view text, bool use_pieces) {
   replacement_length = 0;
-  int status = delete_forward(deletable_length(length, kept_last_line_end));
+  int status = delete_forward(deletable_length(length, reached_buffer_end, kept_last_line_end));
   if (status != TRUE) {
     message("%%ERROR while deleting");
     return status;
@@ -235,10 +238,15 @@ int replace_loop(bool query, int f, int n) {
   run.asking = query;
   long matches = 0;
   bool on_last_line = false;
+  // The point is just after the text that replaced a match that was not
+  // empty: an empty match there is no new match (a* in aaa is one match,
+  // not the aaa and then the nothing after it).
+  bool after_replacement = false;
   const Line* header = current_buffer->header;
   while ((!f || matches < n) && !(ends_with_line_end && on_last_line)) {
     if (query) record_undo(UNDO_CMND, 1, 0);
-    status = scan_for_match(list, FORWARD, false, 1);
+    status = scan_for_match(list, FORWARD, false, 1, after_replacement);
+    after_replacement = false;
     if (status == ABORT) return ABORT;
     if (status != TRUE) break;
     ++matches;
@@ -264,9 +272,12 @@ int replace_loop(bool query, int f, int n) {
       status = delete_and_insert(matched, replacement_pattern(), replace_is_magic);
       if (status != TRUE) return status;
       ++run.substitutions;
-      if (answer == REPLACE_AND_STOP) break;
+      // Nothing is left after a match that ran to the end of the buffer; a
+      // scan would only find the last line's end again after the new text.
+      if (answer == REPLACE_AND_STOP || reached_buffer_end) break;
       status = keep_for_take_back(run);
       if (status != TRUE) return status;
+      after_replacement = matched != 0;
       if (matched == 0) {
         if (!run.asking) {
           message("Empty string replaced, stopping.");
@@ -288,6 +299,8 @@ int replace_loop(bool query, int f, int n) {
       message("Empty string replaced, stopping.");
       return FALSE;
     }
+    if (reached_buffer_end) break;
+    after_replacement = true;
   }
   message("%D substitutions", run.substitutions);
   return TRUE;

@@ -5,7 +5,8 @@
 // ("with "; an empty reply keeps the last one, or replaces by nothing), then
 // replace the matches from the point on; with an argument, n limits the
 // matches considered. The scan goes on after the inserted text, which is
-// never searched again. In MAGIC mode the pattern is a pattern and the
+// never searched again; an empty match just there is no new match, and a
+// match that runs to the end of the buffer is the last. In MAGIC mode the pattern is a pattern and the
 // replacement may hold & (the whole match), \1..\9 (a group) and \c (the
 // character c). A narrowed buffer has only its narrowed text replaced.
 // At the end: "%D substitutions", TRUE.

@@ -129,6 +129,13 @@ const std::vector<SearchCase>& search_cases() {
        "abc\n",
        {{MAGIC + "M-Rx*^[-^[", 0, "-abc", ANY_CURSOR, "Empty string replaced, stopping."}},
        "-abc\n"},
+      // An empty match right after a replacement is no new match.
+      {"ReplaceClosureOnce", "aaa\n", {{MAGIC + "M-Ra*^[-^[", 0, "-", ANY_CURSOR, "1 substitutions"}}, "-\n"},
+      // A match through the end of the buffer is the last one.
+      {"ReplaceToTheEnd",
+       "ab\ncd\n",
+       {{MAGIC + "M-R`[^x]*`^[Z^[", 0, "Z", ANY_CURSOR, "1 substitutions"}},
+       "Z\n"},
       // A pattern or a replacement of 128 characters is refused, not cut,
       // and nothing is replaced.
       {"PatternTooLong",
@@ -201,6 +208,10 @@ const std::vector<SearchCase>& search_cases() {
        {{"^F^XSba", -1, "", {0, 10}}, {"^G", -1, "", {0, 1}, "[search failed]"}}},
       // A motion key ends the search, then moves.
       {"IsearchMotionEnds", "fob foo bar foo\n", {{"^XSbar", -1, "", {0, 11}}, {"^F", -1, "", {0, 12}}}},
+      // A prefixed key ends it too and runs whole.
+      {"IsearchPrefixedKeyEnds",
+       "fob foo bar foo\n",
+       {{"^XSbar", -1, "", {0, 11}}, {"^X=", -1, "", {0, 11}, "Line 1/2 Col 11/15 Char 11/16 (68%) char = 0x20"}}},
       {"IsearchReverse", "fob foo bar foo\n", {{"^E^XRfoo", -1, "", {0, 12}}, {"^R", -1, "", {0, 4}}}},
       // ^R in a forward search turns it back: the match before the point.
       {"IsearchBothWays",

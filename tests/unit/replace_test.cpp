@@ -256,6 +256,65 @@ TEST_F(ReplaceTest, QueryReplaceMovesPastAnEmptyMatch) {
   EXPECT_EQ(last_message, "Empty string replaced, stopping.");
 }
 
+// An empty match just after the text that replaced a match is no match of
+// its own; one elsewhere is replaced as before.
+TEST_F(ReplaceTest, AnEmptyMatchRightAfterAReplacementIsNoNewMatch) {
+  struct Case {
+    const char* text;
+    const char* answers;  // "" for replace-string
+    int status;
+    const char* result;
+    const char* message;
+  } cases[] = {
+      {"aaa", "", TRUE, "-", "1 substitutions"},
+      {"aab", "", FALSE, "-b-", "Empty string replaced, stopping."},
+      {"aab", "yyyy", TRUE, "-b-", "2 substitutions"},
+      {"baa\nc", "yyyyyy", TRUE, "-b-\n-c-", "4 substitutions"},
+  };
+  for (const Case& c : cases) {
+    clear_text();
+    load_text(c.text);
+    main_buffer->modes = MD_MAGIC;
+    ScriptedKeys keys;
+    add_prompts(keys, "a*", "-");
+    keys.add(c.answers);
+    EXPECT_EQ(run(*c.answers ? query_replace_string : replace_string), c.status) << c.text << " " << c.answers;
+    EXPECT_EQ(joined(), c.result) << c.text << " " << c.answers;
+    EXPECT_EQ(last_message, c.message) << c.text << " " << c.answers;
+  }
+}
+
+// A match that runs to the end of the buffer (through the last line's end,
+// which the buffer does not store) is the last one: the command stops after
+// it instead of finding that line end again after the new text, forever.
+TEST_F(ReplaceTest, AMatchThatRunsToTheEndOfTheBufferIsTheLast) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    const char* answers;
+    const char* result;
+    const char* message;
+  } cases[] = {
+      {"ab\ncd", "[^x]*", "", "Z", "1 substitutions"},
+      {"ab\ncd\n", "[^x]*", "", "Z", "1 substitutions"},
+      {"ab\ncd", "d[^x]*", "y", "ab\ncZ", "1 substitutions"},
+      {"ab\ncd", "[^x]", "", "ZZZZZZ", "6 substitutions"},
+      {"ab\ncd", "[^x]", "!", "ZZZZZZ", "6 substitutions"},
+      {"ab\ncd", "d\r", "", "ab\ncZ", "1 substitutions"},
+  };
+  for (const Case& c : cases) {
+    clear_text();
+    load_text(c.text);
+    main_buffer->modes = MD_MAGIC;
+    ScriptedKeys keys;
+    add_prompts(keys, c.pattern, "Z");
+    keys.add(c.answers);
+    EXPECT_EQ(run(*c.answers ? query_replace_string : replace_string), TRUE) << c.text << " " << c.pattern;
+    EXPECT_EQ(joined(), c.result) << c.text << " " << c.pattern;
+    EXPECT_EQ(last_message, c.message) << c.text << " " << c.pattern;
+  }
+}
+
 TEST_F(ReplaceTest, OnlyTheNarrowedTextIsReplaced) {
   load_text("a1\na2\na3\na4");
   // Narrow to lines 2 and 3.
