@@ -438,6 +438,7 @@ int visit_entry(const TagsFile& t, const TagEntry& entry, bool again, bool& stay
   if (stayed && !again) {
     current_window->mark_line[0] = origin.line;
     current_window->mark_offset[0] = origin.offset;
+    message("[Mark 0 set]");
   }
   move_dot_to({line, name_offset(line->view(), last.tag)});
   return TRUE;

@@ -69,11 +69,11 @@ inline constexpr int TAG_INDEX_SLOTS = 53;
 // tag-word: looks the word at the point up (asking "Word to tag: " when the
 // point is not on a word), visits the file of its first entry and puts the
 // point on the name in the defining line. In the same file mark 0 is set
-// where the point was. Messages: "[Sorry, can't find any 'tags']", "[No
-// tag entry for 'NAME' found]", "[Failed to tag 'NAME']" (the defining line
-// is not in the file; the point goes back where it was), "[Failed to tag
-// 'NAME': no file FILE]", "[Bad tags entry for 'NAME']" (every entry for it
-// is malformed). FALSE after each.
+// where the point was ("[Mark 0 set]"). Messages: "[Sorry, can't find any
+// 'tags']", "[No tag entry for 'NAME' found]", "[Failed to tag 'NAME']"
+// (the defining line is not in the file; the point goes back where it
+// was), "[Failed to tag 'NAME': no file FILE]", "[Bad tags entry for
+// 'NAME']" (every entry for it is malformed). FALSE after each.
 int tag_word(int f, int n);
 // re-tag-word: the next entry for the same name, after a tag-word that
 // succeeded (FALSE without a message otherwise); "[No additional tag entry

@@ -130,7 +130,7 @@ TEST_P(CtagsProject, TagWordAndBack) {
       {"back-from-tag-word", "", "main.c", {7, 13}},
       // In the same file.
       {"", "^SLIM^[", "main.c", {7, 19}},
-      {"tag-word", "", "main.c", {1, 8}},
+      {"tag-word", "", "main.c", {1, 8}, "[Mark 0 set]"},
       {"back-from-tag-word", "", "main.c", {7, 19}},
       // One level only: a second way back stays.
       {"back-from-tag-word", "", "main.c", {7, 19}},
