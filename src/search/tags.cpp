@@ -177,24 +177,28 @@ struct TagsFile {
 
 std::list<TagsFile> tags_list;
 
-// The last lookup: what re-tag-word goes on with and back-from-tag-word
-// returns from.
+// The last lookup, which re-tag-word goes on with.
 struct Lookup {
   TagsFile* tags = nullptr;
   std::string tag;
   int entries_seen = 0;  // entries of the name passed so far
   bool found = false;    // the last tag-word succeeded
-  // Where that tag-word was given; set when it succeeded.
-  bool can_return = false;
-  std::string return_buffer;
-  std::string return_file;
-  bool stayed_in_file = false;  // it stayed in its file: mark 0 holds the start
-  // Otherwise where the point was, by line number (a position would not
-  // survive the buffer's text changing meanwhile).
-  int return_line = 0;
-  int32_t return_offset = 0;
 };
 Lookup last;
+
+// Where the last tag-word that succeeded was given: back-from-tag-word
+// goes there. A lookup that fails moves nothing and leaves it as it was.
+struct WayBack {
+  bool set = false;
+  std::string buffer;
+  std::string file;
+  bool stayed_in_file = false;  // the lookup stayed in its file: mark 0 holds the start
+  // Otherwise where the point was, by line number (a position would not
+  // survive the buffer's text changing meanwhile).
+  int line = 0;
+  int32_t offset = 0;
+};
+WayBack way_back;
 
 TagsFile& tags_for(const std::string& directory) {
   for (TagsFile& t : tags_list)
@@ -500,32 +504,16 @@ int tag_word_unguarded() {
     int status = read_reply("Word to tag: ", tag, TAG_REPLY_SIZE);
     if (status != TRUE) return status;
   }
-  const std::string start_name = current_buffer->buffer_name;
-  const std::string start_file = current_buffer->file_name;
-  const int start_line = dot_line_number();
-  const int32_t start_offset = current_window->dot_offset;
-  Lookup next;
-  next.tags = &t;
-  next.tag = std::move(tag);
-  // A failed lookup moves nothing: the way back from the last good one stays.
-  next.can_return = last.can_return;
-  next.return_buffer = last.return_buffer;
-  next.return_file = last.return_file;
-  next.stayed_in_file = last.stayed_in_file;
-  next.return_line = last.return_line;
-  next.return_offset = last.return_offset;
-  last = std::move(next);
-  bool stayed = false;
-  int status = tag_lookup(false, stayed);
+  WayBack start;
+  start.set = true;
+  start.buffer = current_buffer->buffer_name;
+  start.file = current_buffer->file_name;
+  start.line = dot_line_number();
+  start.offset = current_window->dot_offset;
+  last = Lookup{&t, std::move(tag)};
+  int status = tag_lookup(false, start.stayed_in_file);
   last.found = status == TRUE;
-  if (last.found) {
-    last.can_return = true;
-    last.return_buffer = start_name;
-    last.return_file = start_file;
-    last.stayed_in_file = stayed;
-    last.return_line = start_line;
-    last.return_offset = start_offset;
-  }
+  if (last.found) way_back = std::move(start);
   return status;
 }
 
@@ -544,7 +532,7 @@ int tag_word(int, int) {
 
 int re_tag_word(int, int) {
   if (restricted_mode) return refuse_restricted();
-  if (!last.can_return || !last.found || !last.tags) return FALSE;
+  if (!way_back.set || !last.found || !last.tags) return FALSE;
   try {
     bool stayed = false;
     return tag_lookup(true, stayed);
@@ -555,20 +543,20 @@ int re_tag_word(int, int) {
 
 int back_from_tag_word(int, int) {
   if (restricted_mode) return refuse_restricted();
-  if (!last.can_return) return TRUE;
-  last.can_return = false;
-  return_to(last.return_buffer, last.return_file);
-  const bool returned = current_buffer->buffer_name == last.return_buffer ||
-                        (!last.return_file.empty() && current_buffer->file_name == last.return_file);
+  if (!way_back.set) return TRUE;
+  way_back.set = false;
+  return_to(way_back.buffer, way_back.file);
+  const bool returned = current_buffer->buffer_name == way_back.buffer ||
+                        (!way_back.file.empty() && current_buffer->file_name == way_back.file);
   if (!returned) return TRUE;
-  if (last.stayed_in_file) return exchange_point_and_mark(FALSE, 0);
+  if (way_back.stayed_in_file) return exchange_point_and_mark(FALSE, 0);
   // A re-tag-word may have come into this buffer since: back to the start.
-  Line* line = line_at_number(last.return_line);
-  if (line) move_dot_to({line, std::min(last.return_offset, line->length())});
+  if (Line* line = line_at_number(way_back.line)) move_dot_to({line, std::min(way_back.offset, line->length())});
   return TRUE;
 }
 
 void reset_tags() {
   tags_list.clear();
   last = Lookup{};
+  way_back = WayBack{};
 }
