@@ -2,7 +2,9 @@
 // any search forward or in reverse (the input format is pattern_input.h's).
 // The editor's compile and scan must not crash or hang and must agree with
 // the reference matcher (reference_matcher.h) on the result, the point, the
-// match, $match and every group; a disagreement is a finding.
+// match, $match and every group; a disagreement is a finding. Then every
+// match after the point is replaced, which must end, and one undo must give
+// the text back.
 #include <fcntl.h>
 
 #include <cstdint>

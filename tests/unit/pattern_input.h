@@ -2,7 +2,8 @@
 // compiler and matcher and by the unit test that replays its seeds: a
 // pattern, a text and a search, run through the editor's compile and scan
 // and through the reference matcher (reference_matcher.h), which must
-// agree on every point.
+// agree on every point; then a replace-string of every match after the
+// point, which must end and be taken back whole by one undo.
 //
 // Input bytes: a flags byte (bit 0 EXACT mode, bit 1 reverse, bit 2 point
 // at the match's end, bits 3-4 the count n - 1), a byte for where the point
@@ -20,8 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/undo_commands.h"
+#include "core/editor.h"
+#include "display/message.h"
+#include "key_script.h"
 #include "reference_matcher.h"
 #include "search/pattern.h"
+#include "search/replace.h"
 #include "search/scan.h"
 #include "search/search_state.h"
 #include "text/buffer.h"
@@ -150,6 +156,39 @@ inline std::string compare_scan(const Input& in, const ElementList& list, const 
   return "";
 }
 
+// The lines of the current buffer.
+inline std::vector<std::string> buffer_lines() {
+  std::vector<std::string> lines;
+  const Line* header = current_buffer->header;
+  for (const Line* l = header->next(); l != header; l = l->next()) lines.emplace_back(l->text(), l->length());
+  return lines;
+}
+
+// Every match after the point replaced by "<&>" with replace-string (the
+// pattern and the replacement already set, both prompts answered with
+// escape), then one undo: the command must end, and the undo must give the
+// text back as it was, line for line. "" when both hold.
+inline std::string check_replace_all(const Input& in) {
+  load(in.lines);
+  current_buffer->modes = MD_MAGIC | (in.exact ? MD_EXACT : 0u);
+  move_dot_to(position_of(in.point));
+  if (set_replacement_pattern("<&>") != TRUE) return describe(in, "setting $replace") + " failed";
+  record_undo(UNDO_CMND, 1, 0);
+  int status;
+  {
+    KeyScript keys({0x1b, 0x1b}, [] { return 7; });  // then the abort key
+    this_command_flags = 0;
+    status = replace_string(FALSE, 1);
+    last_command_flags = this_command_flags;
+  }
+  if (status == ABORT) return describe(in, "replace-string") + ": aborted, " + last_message;
+  this_command_flags = 0;
+  undo(FALSE, 1);
+  last_command_flags = this_command_flags;
+  if (buffer_lines() != in.lines) return describe(in, "replace-string") + ": one undo did not give the text back";
+  return "";
+}
+
 // Runs one input; the editor's state (a current buffer shown in the current
 // window) must exist. "" when the editor and the reference agree.
 inline std::string run(const Input& in) {
@@ -169,8 +208,10 @@ inline std::string run(const Input& in) {
     if (!failure.empty()) return failure;
   }
   current_buffer->modes = in.exact ? MD_EXACT : 0u;
-  return compare_scan(in, in.reverse ? reverse_literal : forward_literal, reference::literal(in.pattern), false,
-                      "literal scan");
+  std::string failure = compare_scan(in, in.reverse ? reverse_literal : forward_literal,
+                                     reference::literal(in.pattern), false, "literal scan");
+  if (!failure.empty() || in.pattern.empty()) return failure;
+  return check_replace_all(in);
 }
 
 }  // namespace pattern_input
