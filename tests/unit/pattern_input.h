@@ -6,7 +6,9 @@
 // point, which must end and be taken back whole by one undo.
 //
 // Input bytes: a flags byte (bit 0 EXACT mode, bit 1 reverse, bit 2 point
-// at the match's end, bits 3-4 the count n - 1), a byte for where the point
+// at the match's end, bits 3-4 the count n - 1, bits 5-6 the replacing:
+// replace-string, or query-replace-string with one of three lists of
+// answers), a byte for where the point
 // starts (taken modulo the text's length + 1), a byte for the pattern's
 // length (modulo 128), the pattern, then the text (a LF or CR byte breaks
 // the line; no bytes give an empty buffer). Inputs with more than three
@@ -33,6 +35,7 @@
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/position.h"
+#include "text/undo.h"
 #include "text/window.h"
 
 namespace pattern_input {
@@ -48,7 +51,18 @@ struct Input {
   bool point_at_end = false;
   int n = 1;
   std::size_t point = 0;  // index into the flat text
+  int replace_answers = 0;  // 0: replace-string; else the answers to query-replace (answer_script)
 };
+
+// The answers typed to query-replace-string for replace_answers 1 to 3;
+// after them the abort key.
+inline std::string_view answer_script(int which) {
+  switch (which) {
+    case 1: return "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy";
+    case 2: return "ynuyyunyuu!";
+    default: return "nyyunyu.";
+  }
+}
 
 // The text as the reference reads it: every line followed by a CR.
 inline std::string flat(const std::vector<std::string>& lines) {
@@ -64,6 +78,7 @@ inline std::optional<Input> decode(const uint8_t* data, std::size_t size) {
   in.reverse = data[0] & 2;
   in.point_at_end = data[0] & 4;
   in.n = ((data[0] >> 3) & 3) + 1;
+  in.replace_answers = (data[0] >> 5) & 3;
   std::size_t point_byte = data[1];
   std::size_t length = data[2] % 128;
   data += 3;
@@ -90,8 +105,10 @@ inline std::optional<Input> decode(const uint8_t* data, std::size_t size) {
   return in;
 }
 
-// Fills the current buffer with the lines (no undo, no change flag).
+// Fills the current buffer with the lines (no undo, no change flag), its
+// undo history emptied.
 inline void load(const std::vector<std::string>& lines) {
+  forget_undo_history(current_buffer);
   Line* header = current_buffer->header;
   current_window->dot_line = current_window->top_line = header;
   current_window->dot_offset = 0;
@@ -164,28 +181,44 @@ inline std::vector<std::string> buffer_lines() {
   return lines;
 }
 
-// Every match after the point replaced by "<&>" with replace-string (the
-// pattern and the replacement already set, both prompts answered with
-// escape), then one undo: the command must end, and the undo must give the
-// text back as it was, line for line. "" when both hold.
+// Every match after the point replaced by "<&>" (the pattern and the
+// replacement already set, both prompts answered with escape), with
+// replace-string or with query-replace-string and its answers, then undone:
+// the command must end, and undo must give the text back as it was, line
+// for line: one undo after replace-string, one per replacement after
+// query-replace-string. "" when both hold.
 inline std::string check_replace_all(const Input& in) {
   load(in.lines);
   current_buffer->modes = MD_MAGIC | (in.exact ? MD_EXACT : 0u);
   move_dot_to(position_of(in.point));
   if (set_replacement_pattern("<&>") != TRUE) return describe(in, "setting $replace") + " failed";
   record_undo(UNDO_CMND, 1, 0);
+  const bool query = in.replace_answers != 0;
+  const char* what = query ? "query-replace-string" : "replace-string";
+  std::string_view answers = query ? answer_script(in.replace_answers) : "";
   int status;
   {
     KeyScript keys({0x1b, 0x1b}, [] { return 7; });  // then the abort key
+    keys.add(answers);
     this_command_flags = 0;
-    status = replace_string(FALSE, 1);
+    status = query ? query_replace_string(FALSE, 1) : replace_string(FALSE, 1);
     last_command_flags = this_command_flags;
   }
-  if (status == ABORT) return describe(in, "replace-string") + ": aborted, " + last_message;
-  this_command_flags = 0;
-  undo(FALSE, 1);
-  last_command_flags = this_command_flags;
-  if (buffer_lines() != in.lines) return describe(in, "replace-string") + ": one undo did not give the text back";
+  if (status == ABORT) return describe(in, what) + ": aborted, " + last_message;
+  // query-replace-string makes each replacement a step of its own (after
+  // "!" too): undo them all.
+  int undos = query ? 1000 : 1;
+  while (undos-- > 0 && current_buffer->undo_list) {
+    this_command_flags = 0;
+    undo(FALSE, 1);
+    last_command_flags = this_command_flags;
+  }
+  if (buffer_lines() != in.lines) {
+    std::string now;
+    for (const std::string& l : buffer_lines()) now += l + '\r';
+    return describe(in, what) + " answers \"" + std::string(answers) + "\": undo did not give the text back but \"" +
+           now + "\"";
+  }
   return "";
 }
 
