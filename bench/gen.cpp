@@ -12,6 +12,7 @@
 //                          characters, so that refilling at another width
 //                          moves nearly every line break
 //   gen paraline FILE WORDS  the same words on one line
+//   gen word FILE BYTES    one line that is one word of BYTES letters "a"
 //   gen words FILE COUNT   the lines of "gen lines", with the word "tw1g" on
 //                          every 100th line (twice on every 1000th) and the
 //                          word "zq9end" on the last line only; the digits
@@ -85,6 +86,14 @@ bool write_long_line(FILE* f, long bytes) {
   return std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
 
+// One line that is a single word of bytes letters.
+bool write_word(FILE* f, long bytes) {
+  if (bytes <= 0) return false;
+  std::string text(size_t(bytes), 'a');
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
 // One paragraph of count words; one_line puts them all on one line.
 bool write_paragraph(FILE* f, long count, bool one_line) {
   std::string text;
@@ -110,13 +119,13 @@ bool write_paragraph(FILE* f, long count, bool one_line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* kinds[] = {"lines", "line", "para", "paraline", "words"};
+  const char* kinds[] = {"lines", "line", "para", "paraline", "word", "words"};
   int kind = -1;
-  for (int i = 0; argc == 4 && i < 5; ++i)
+  for (int i = 0; argc == 4 && i < 6; ++i)
     if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
   if (kind < 0) {
     std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
-                         "gen paraline FILE WORDS | gen words FILE COUNT\n");
+                         "gen paraline FILE WORDS | gen word FILE BYTES | gen words FILE COUNT\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -125,8 +134,9 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  bool ok = kind == 0 || kind == 4 ? write_lines(f, amount, kind == 4)
+  bool ok = kind == 0 || kind == 5 ? write_lines(f, amount, kind == 5)
             : kind == 1             ? write_long_line(f, amount)
+            : kind == 4             ? write_word(f, amount)
                                     : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
