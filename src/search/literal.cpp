@@ -109,3 +109,20 @@ std::string stream_text(Position p, int64_t count) {
   }
   return text;
 }
+
+std::vector<std::size_t> stream_byte_returns(Position p, int64_t count) {
+  std::vector<std::size_t> returns;
+  const Line* header = search_buffer()->header;
+  std::size_t at = 0;  // offset of p within the stream text
+  while (count > 0 && p.line != header) {
+    const int64_t rest = int64_t{p.line->length()} - p.offset;
+    const int64_t take = rest < count ? rest : count;
+    const char* bytes = p.line->text() + p.offset;
+    for (int64_t i = 0; i < take; ++i)
+      if (bytes[i] == LINE_END) returns.push_back(at + static_cast<std::size_t>(i));
+    at += static_cast<std::size_t>(take) + 1;  // and the line end
+    count -= take + 1;
+    p = {p.line->next(), 0};
+  }
+  return returns;
+}

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/position.h"
 
@@ -71,6 +72,11 @@ bool compare_literal(Position& p, Direction d, std::string_view text);
 // The count characters that follow p, line ends as carriage returns (fewer
 // when the buffer ends first). Throws std::bad_alloc when memory is short.
 std::string stream_text(Position p, int64_t count);
+
+// The offsets, within the count characters that follow p, of the carriage
+// returns that are bytes of their line rather than line ends, in ascending
+// order (insert_text puts them back as bytes).
+std::vector<std::size_t> stream_byte_returns(Position p, int64_t count);
 
 // The current buffer, where searches run.
 const Buffer* search_buffer();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "commands/motion.h"
 #include "core/editor.h"
@@ -64,32 +66,46 @@ int delete_forward(int64_t count) {
   return TRUE;
 }
 
-int insert_counted(std::string_view text) {
+// Inserts text at the point, each carriage return a line break except those
+// at the offsets byte_returns, which are bytes of their line.
+int insert_counted(std::string_view text, std::span<const std::size_t> byte_returns = {}) {
   int64_t done = 0;
-  int status = insert_text(text, done);
+  int status = insert_text(text, done, byte_returns);
   replacement_length += done;
   return status;
 }
 
+bool uses_whole_match() {
+  return std::any_of(replace_pieces.begin(), replace_pieces.end(),
+                     [](const ReplacePiece& p) { return p.kind == RP_MATCH; });
+}
+
 // Deletes length characters at the point and inserts the replacement: the
 // pieces of the compiled replacement when use_pieces is set in MAGIC mode,
-// otherwise text as it stands.
-int delete_and_insert(int64_t length, std::string_view text, bool use_pieces) {
+// otherwise text as it stands, with the carriage returns at the offsets
+// text_returns as bytes. The whole match (&) goes in as it was, a carriage
+// return that was a byte of its line staying one.
+int delete_and_insert(int64_t length, std::string_view text, bool use_pieces,
+                      std::span<const std::size_t> text_returns = {}) {
   replacement_length = 0;
+  const bool pieces = use_pieces && in_magic_mode();
+  const std::vector<std::size_t> match_returns =
+      pieces && uses_whole_match() ? stream_byte_returns(dot_position(), length) : std::vector<std::size_t>{};
   int status = delete_forward(deletable_length(length, reached_buffer_end, kept_last_line_end));
   if (status != TRUE) {
     message("%%ERROR while deleting");
     return status;
   }
-  if (!use_pieces || !in_magic_mode()) return insert_counted(text);
+  if (!pieces) return insert_counted(text, text_returns);
   // The pieces read $match and the groups, which stay as they are while the
   // text changes.
   for (const ReplacePiece& piece : replace_pieces) {
     if (piece.kind == RP_END) break;
-    std::string_view t = piece.kind == RP_TEXT    ? std::string_view(piece.text)
-                         : piece.kind == RP_MATCH ? std::string_view(match_text())
-                                                  : group_text(piece.group);
-    status = insert_counted(t);
+    if (piece.kind == RP_MATCH) {
+      status = insert_counted(match_text(), match_returns);
+    } else {
+      status = insert_counted(piece.kind == RP_TEXT ? std::string_view(piece.text) : group_text(piece.group));
+    }
     if (status != TRUE) return status;
   }
   return TRUE;
@@ -180,8 +196,10 @@ struct Run {
   long substitutions = 0;
   // The place just after the last replacement, for taking it back; unset
   // when there is nothing to take back. The text it replaced is
-  // undo_match_text.
+  // undo_match_text, with its carriage returns that were bytes of their
+  // line at the offsets take_back_returns.
   KeptPosition take_back;
+  std::vector<std::size_t> take_back_returns;
 };
 
 // Takes the last replacement back: the replacement goes, the text it
@@ -194,7 +212,7 @@ int take_back_replacement(Run& run) {
   move_position(p, -replacement_length);
   move_dot_to(p);
   std::string old_text = undo_match_text;
-  int status = delete_and_insert(replacement_length, old_text, false);
+  int status = delete_and_insert(replacement_length, old_text, false, run.take_back_returns);
   if (status != TRUE) return status;
   --run.substitutions;
   p = dot_position();
@@ -206,10 +224,11 @@ int take_back_replacement(Run& run) {
 }
 
 // Remembers the replacement just made for taking it back: the point, the
-// length of the match and its text (without the line end of the last line
-// when the deletion had to keep it).
-int keep_for_take_back(Run& run) {
+// text of the match (without the line end of the last line when the
+// deletion had to keep it) and where its carriage returns were bytes.
+int keep_for_take_back(Run& run, std::vector<std::size_t> byte_returns) {
   try {
+    run.take_back_returns = std::move(byte_returns);
     undo_match_text = match_text();
     if (kept_last_line_end && !undo_match_text.empty() && undo_match_text.back() == LINE_END)
       undo_match_text.pop_back();
@@ -265,17 +284,21 @@ int replace_loop(bool query, int f, int n) {
       if (answer == TAKE_BACK) {
         status = take_back_replacement(run);
         if (status != TRUE) return status;
+        // The match just found stays; the next one is the text put back,
+        // wherever it is.
+        on_last_line = false;
         continue;
       }
       if (answer == REPLACE_REST) run.asking = false;
       const int64_t matched = match_length;
+      std::vector<std::size_t> byte_returns = stream_byte_returns(dot_position(), matched);
       status = delete_and_insert(matched, replacement_pattern(), replace_is_magic);
       if (status != TRUE) return status;
       ++run.substitutions;
       // Nothing is left after a match that ran to the end of the buffer; a
       // scan would only find the last line's end again after the new text.
       if (answer == REPLACE_AND_STOP || reached_buffer_end) break;
-      status = keep_for_take_back(run);
+      status = keep_for_take_back(run, std::move(byte_returns));
       if (status != TRUE) return status;
       after_replacement = matched != 0;
       if (matched == 0) {

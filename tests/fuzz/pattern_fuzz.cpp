@@ -17,7 +17,7 @@
 #include "search/search_state.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fence_writes(*argc, *argv);
+  fence_files(*argc, *argv);
   home_in_scratch();
   init_case_tables();
   // A long scan looks at the terminal for the abort key: here it reads

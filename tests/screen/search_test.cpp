@@ -163,6 +163,15 @@ const std::vector<SearchCase>& search_cases() {
         {"n", -1, "", {0, 13}},
         {"y", -1, "", ANY_CURSOR, "1 substitutions"}},
        "a\tz\x01 b--\n"},
+      // A carriage return that is a byte of its line comes back as that
+      // byte; u on the last line asks again.
+      {"QueryTakeBackKeepsACarriageReturnByte",
+       "xa\rb\nya\rb\n",
+       {{"M-^Ra^J^[-^[", -1, "", {0, 1}},
+        {"y", -1, "", {1, 1}},
+        {"u", 0, "xa^Mb", {0, 1}},
+        {"^G", 1, "ya^Mb", ANY_CURSOR, "Aborted!"}},
+       "xa\rb\nya\rb\n"},
       // . goes back to where the command started.
       {"QueryAbortBack",
        "zz a a a\n",

@@ -315,6 +315,32 @@ TEST_F(ReplaceTest, AMatchThatRunsToTheEndOfTheBufferIsTheLast) {
   }
 }
 
+// A carriage return that is a byte of its line (a file of mixed line ends)
+// and not a line end stays a byte when the take-back puts the match back,
+// and when & puts the match into the replacement. (The take-back of the
+// match on the last line asks again, though the pattern ends in a line end:
+// the match put back is on the first line.)
+TEST_F(ReplaceTest, ACarriageReturnByteInAMatchStaysAByte) {
+  load_text("xa\rb\nya\rb");
+  {
+    ScriptedKeys keys;
+    add_prompts(keys, "a\r", "-");
+    keys.add({'y', 'u', 0x07});
+    EXPECT_EQ(run(query_replace_string), FALSE) << last_message;
+  }
+  EXPECT_EQ(text(), (std::vector<std::string>{"xa\rb", "ya\rb"}));
+  clear_text();
+  load_text("xa\rb\nya\rb");
+  main_buffer->modes = MD_MAGIC;
+  {
+    ScriptedKeys keys;
+    add_prompts(keys, "a\r", "<&>");
+    ASSERT_EQ(run(replace_string), TRUE);
+  }
+  EXPECT_EQ(last_message, "2 substitutions");
+  EXPECT_EQ(text(), (std::vector<std::string>{"x<a\r>b", "y<a\r>b"}));
+}
+
 TEST_F(ReplaceTest, OnlyTheNarrowedTextIsReplaced) {
   load_text("a1\na2\na3\na4");
   // Narrow to lines 2 and 3.
