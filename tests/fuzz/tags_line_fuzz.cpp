@@ -51,7 +51,7 @@ std::string check(std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fence_writes(*argc, *argv);
+  fence_files(*argc, *argv);
   return 0;
 }
 
