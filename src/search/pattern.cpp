@@ -34,6 +34,7 @@ struct GroupRecord {
 };
 std::array<GroupRecord, GROUPS_MAX + 1> group_records;
 std::array<std::string, GROUPS_MAX + 1> group_texts;  // entry 0 unused: $match
+std::array<std::vector<std::size_t>, GROUPS_MAX + 1> group_returns;  // their carriage-return bytes
 
 // ---- compiling -------------------------------------------------------------------
 
@@ -442,6 +443,7 @@ bool record_group_texts() {
       r.length += r.close_adjustment;
       r.close_adjustment = 0;
       group_texts[static_cast<std::size_t>(g)] = stream_text(r.start, r.length);
+      group_returns[static_cast<std::size_t>(g)] = stream_byte_returns(r.start, r.length);
     }
   } catch (const std::bad_alloc&) {
     message("%%Out of memory");
@@ -456,10 +458,19 @@ std::string_view group_text(int n) {
   return group_texts[static_cast<std::size_t>(n)];
 }
 
+std::span<const std::size_t> group_byte_returns(int n) {
+  if (n < 1 || n > GROUPS_MAX) return {};
+  return group_returns[static_cast<std::size_t>(n)];
+}
+
 void clear_group_texts() {
   for (std::string& t : group_texts) {
     t.clear();
     t.shrink_to_fit();
+  }
+  for (std::vector<std::size_t>& r : group_returns) {
+    r.clear();
+    r.shrink_to_fit();
   }
 }
 

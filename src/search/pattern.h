@@ -24,6 +24,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,9 @@ bool record_group_texts();
 // The text of group n (0..9) of the last match: group 0 is $match; "" for a
 // group the last match did not set.
 std::string_view group_text(int n);
+// The offsets in group n's text (1..9) of the carriage returns that were
+// bytes of their line, not line ends; none for other groups.
+std::span<const std::size_t> group_byte_returns(int n);
 // Empties the texts of groups 1..9 (group 0 is $match, owned by the scan).
 void clear_group_texts();
 

@@ -83,8 +83,8 @@ bool uses_whole_match() {
 // Deletes length characters at the point and inserts the replacement: the
 // pieces of the compiled replacement when use_pieces is set in MAGIC mode,
 // otherwise text as it stands, with the carriage returns at the offsets
-// text_returns as bytes. The whole match (&) goes in as it was, a carriage
-// return that was a byte of its line staying one.
+// text_returns as bytes. The whole match (&) and the groups go in as they
+// were, a carriage return that was a byte of its line staying one.
 int delete_and_insert(int64_t length, std::string_view text, bool use_pieces,
                       std::span<const std::size_t> text_returns = {}) {
   replacement_length = 0;
@@ -101,11 +101,12 @@ int delete_and_insert(int64_t length, std::string_view text, bool use_pieces,
   // text changes.
   for (const ReplacePiece& piece : replace_pieces) {
     if (piece.kind == RP_END) break;
-    if (piece.kind == RP_MATCH) {
+    if (piece.kind == RP_MATCH)
       status = insert_counted(match_text(), match_returns);
-    } else {
-      status = insert_counted(piece.kind == RP_TEXT ? std::string_view(piece.text) : group_text(piece.group));
-    }
+    else if (piece.kind == RP_GROUP)
+      status = insert_counted(group_text(piece.group), group_byte_returns(piece.group));
+    else
+      status = insert_counted(piece.text);
     if (status != TRUE) return status;
   }
   return TRUE;

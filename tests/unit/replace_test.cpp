@@ -317,9 +317,9 @@ TEST_F(ReplaceTest, AMatchThatRunsToTheEndOfTheBufferIsTheLast) {
 
 // A carriage return that is a byte of its line (a file of mixed line ends)
 // and not a line end stays a byte when the take-back puts the match back,
-// and when & puts the match into the replacement. (The take-back of the
-// match on the last line asks again, though the pattern ends in a line end:
-// the match put back is on the first line.)
+// and when & or \1 puts the match or a group into the replacement. (The
+// take-back of the match on the last line asks again, though the pattern
+// ends in a line end: the match put back is on the first line.)
 TEST_F(ReplaceTest, ACarriageReturnByteInAMatchStaysAByte) {
   load_text("xa\rb\nya\rb");
   {
@@ -339,6 +339,14 @@ TEST_F(ReplaceTest, ACarriageReturnByteInAMatchStaysAByte) {
   }
   EXPECT_EQ(last_message, "2 substitutions");
   EXPECT_EQ(text(), (std::vector<std::string>{"x<a\r>b", "y<a\r>b"}));
+  clear_text();
+  load_text("xa\rb\nya\rb");
+  {
+    ScriptedKeys keys;
+    add_prompts(keys, "\\(a\r\\)b", "[\\1]");
+    ASSERT_EQ(run(replace_string), TRUE);
+  }
+  EXPECT_EQ(text(), (std::vector<std::string>{"x[a\r]", "y[a\r]"}));
 }
 
 TEST_F(ReplaceTest, OnlyTheNarrowedTextIsReplaced) {
