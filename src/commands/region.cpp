@@ -43,6 +43,26 @@ int walk_region(const Region& r, Visit&& visit) {
   return TRUE;
 }
 
+// The UTF-8 character at dot in upper (or lower) case, in place, when it is
+// a letter, lies within the room left of the region and its other case
+// takes as many bytes (text/characters.h). Returns the bytes stepped over:
+// the character's, or 1 for a byte of no valid sequence. Dot stays.
+int64_t change_character_case(bool to_upper_case, int64_t room) {
+  Window* w = current_window;
+  const std::string_view text = w->dot_line->view().substr(static_cast<std::size_t>(w->dot_offset));
+  const int length = utf8_sequence_length(text);
+  if (length < 2) return 1;
+  if (length > room) return length;
+  const std::string other = changed_case(text.substr(0, static_cast<std::size_t>(length)), to_upper_case);
+  const int32_t start = w->dot_offset;
+  for (std::size_t k = 0; k < other.size(); ++k) {
+    w->dot_offset = start + static_cast<int32_t>(k);
+    replace_char(static_cast<unsigned char>(other[k]));
+  }
+  w->dot_offset = start;
+  return length;
+}
+
 int case_region(bool to_upper_case) {
   if (in_view_mode()) return refuse_in_view_mode();
   Region r;
@@ -68,6 +88,14 @@ int case_region(bool to_upper_case) {
       continue;
     }
     int c = line->byte(w->dot_offset);
+    if (utf8 && c >= 0x80) {
+      // A UTF-8 letter wholly inside the region changes when its other case
+      // is as long; every other byte stays as it is.
+      int64_t length = change_character_case(to_upper_case, r.size - i);
+      w->dot_offset += static_cast<int32_t>(length);
+      i += length - 1;
+      continue;
+    }
     bool changes = to_upper_case ? is_lower(c) : is_upper(c);
     if (changes) replace_char(to_upper_case ? to_upper(c) : to_lower(c));
     ++w->dot_offset;

@@ -16,6 +16,7 @@
 #include "display/terminal.h"
 #include "files/file_commands.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/window.h"
@@ -101,17 +102,24 @@ bool dot_before_line_end() {
          current_window->dot_offset < current_window->dot_line->length();
 }
 
-// Typing over the text in OVER and REP modes. In OVER mode a tab is kept
-// until the cursor reaches the column just before the next tab stop.
-int overwrite_typed(int key, int& n) {
+// Bytes of the character under the cursor (before the end of its line).
+int32_t dot_character_length() {
+  const Window* w = current_window;
+  return char_length(w->dot_line->view(), w->dot_offset);
+}
+
+// Typing over the text in OVER and REP modes, a character (key, or the
+// bytes of a UTF-8 character) replacing a character. In OVER mode a tab is
+// kept until the cursor reaches the column just before the next tab stop.
+int overwrite_typed(int key, std::string_view character, int& n) {
   for (bool first = true;; first = false) {
     if (!first && abort_requested()) return ABORT;
     if ((current_buffer->modes & MD_REP) || !overwrite_keeps_tab()) {
       record_undo(UNDO_CPOS, 0, 0);
-      int status = delete_chars(1, false);
+      int status = delete_chars(dot_character_length(), false);
       if (status != TRUE) return status;
     }
-    int status = insert_chars(1, key);
+    int status = character.size() > 1 ? insert_text(character) : insert_chars(1, key);
     --n;
     if (n <= 0 || !dot_before_line_end() || status != TRUE) return status;
   }
@@ -123,7 +131,8 @@ bool wants_wrap(int key, int n) {
 }
 
 // In CMODE a closing brace re-indents its line and "#" goes to column 0.
-int insert_character(int key, int n) {
+int insert_character(int key, std::string_view character, int n) {
+  if (character.size() > 1) return insert_repeated_text(n, character);
   if (current_buffer->modes & MD_CMODE) {
     if (key == '}') return c_close_brace(n, key);
     if (key == '#') return c_pound();
@@ -142,11 +151,17 @@ void count_down_auto_save() {
 int insert_typed(int key, int n) {
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
+    // A UTF-8 character typed after a prefix key: the rest of its bytes go
+    // with it.
+    if (key & (META | CTLX)) typed_character(key & 0xFF);
     term_beep();
     message("[Key not bound]");
     last_command_flags = 0;
     return FALSE;
   }
+  // The bytes of a UTF-8 character arrive as keys of their own and go in
+  // as one character.
+  const std::string character = typed_character(key);
   if (n <= 0) {
     last_command_flags = 0;
     return n == 0 ? TRUE : FALSE;
@@ -154,8 +169,8 @@ int insert_typed(int key, int n) {
   this_command_flags = 0;
   int status = TRUE;
   if ((current_buffer->modes & (MD_OVER | MD_REP)) && dot_before_line_end())
-    status = overwrite_typed(key, n);
-  if (n > 0 && status != ABORT) status = insert_character(key, n);
+    status = overwrite_typed(key, character, n);
+  if (n > 0 && status != ABORT) status = insert_character(key, character, n);
   if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
   if (current_buffer->modes & MD_ASAVE) count_down_auto_save();
   last_command_flags = this_command_flags;

@@ -2,6 +2,7 @@
 // record and replay.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Where keys come from. The terminal driver installs its reader; tests may
@@ -45,6 +46,12 @@ int read_command_key();
 void push_back_key(int key);
 // Drops a pushed-back key.
 void clear_pushed_key();
+// A plain key that starts a UTF-8 character in UTF-8 mode (0xC2 to 0xF4):
+// its bytes, the key and the continuation bytes that the terminal (or the
+// keyboard macro) delivers as the keys after it; a key that does not
+// continue the character is pushed back, to be read next. Empty for any
+// other key.
+std::string typed_character(int key);
 int key_to_char(int code);
 int char_to_key(int c);
 

@@ -14,6 +14,7 @@
 #include "files/names.h"
 #include "macro/values.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/kill.h"
 #include "text/screen.h"
 #include "text/window.h"
@@ -129,6 +130,11 @@ void handle_option(StartupState& state, std::string_view option, bool value_foll
       if (value_follows) message("%%No such variable as '%s'", bounded(rest, 16).c_str());
       break;
     case 'R': restricted_mode = TRUE; break;
+    case 'U':
+      // -u (or -u1): the text is UTF-8; -u0: the text is bytes, whatever
+      // the locale says.
+      if (!set_utf8_mode(rest.empty() || string_to_int(rest) != 0)) state.notice = "%No UTF-8 locale available";
+      break;
     case 'S': state.search_set = true; break;
     default: break;  // unknown options are ignored
   }

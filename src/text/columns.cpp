@@ -8,10 +8,26 @@
 int hardtab = 8;
 int disphigh = FALSE;
 
+int64_t character_width_multibyte(std::string_view character, int64_t column) {
+  const CharShape shape = char_shape(character);
+  if (shape.kind == CHAR_BYTE) return char_width(static_cast<unsigned char>(character[0]), column);
+  return shape.width;
+}
+
 int64_t column_of(const Line* line, int32_t offset) {
   int64_t column = 0;
   const int32_t end = offset < line->length() ? offset : line->length();
-  for (int32_t i = 0; i < end; ++i) column += char_width(line->byte(i), column);
+  if (!utf8) {
+    for (int32_t i = 0; i < end; ++i) column += char_width(line->byte(i), column);
+    return column;
+  }
+  const std::string_view text = line->view();
+  for (int32_t i = 0; i < end;) {
+    const CharStep step = char_step(text, i, column);
+    if (i + step.length > end) break;  // offset lies inside this character
+    column += step.width;
+    i += step.length;
+  }
   return column;
 }
 
@@ -19,26 +35,52 @@ int64_t dot_column(bool first_non_blank) {
   const Line* line = current_window->dot_line;
   const int32_t end = current_window->dot_offset < line->length() ? current_window->dot_offset : line->length();
   int64_t column = 0;
-  for (int32_t i = 0; i < end; ++i) {
-    int c = line->byte(i);
+  if (!utf8) {
+    for (int32_t i = 0; i < end; ++i) {
+      int c = line->byte(i);
+      if (first_non_blank && c != ' ' && c != '\t') break;
+      column += char_width(c, column);
+    }
+    return column;
+  }
+  const std::string_view text = line->view();
+  for (int32_t i = 0; i < end;) {
+    const int c = line->byte(i);
     if (first_non_blank && c != ' ' && c != '\t') break;
-    column += char_width(c, column);
+    const CharStep step = char_step(text, i, column);
+    if (i + step.length > end) break;
+    column += step.width;
+    i += step.length;
   }
   return column;
 }
 
 int move_to_column(int64_t column) {
   const Line* line = current_window->dot_line;
+  const std::string_view text = line->view();
   int64_t reached = 0;
   int32_t offset = 0;
-  for (; offset < line->length() && reached < column; ++offset)
-    reached += char_width(line->byte(offset), reached);
+  while (offset < line->length() && reached < column) {
+    const CharStep step = char_step(text, offset, reached);
+    reached += step.width;
+    offset += step.length;
+  }
   current_window->dot_offset = offset;
   return reached >= column ? TRUE : FALSE;
 }
 
 int32_t offset_for_goal(const Line* line, int64_t goal) {
   int64_t column = 0;
+  if (utf8) {
+    const std::string_view text = line->view();
+    for (int32_t offset = 0; offset < line->length();) {
+      const CharStep step = char_step(text, offset, column);
+      if (column + step.width > goal) return offset;
+      column += step.width;
+      offset += step.length;
+    }
+    return line->length();
+  }
   for (int32_t offset = 0; offset < line->length(); ++offset) {
     int c = line->byte(offset);
     int64_t width = c == '\t' && hardtab > 0 ? hardtab - column % hardtab

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+#include "text/characters.h"
 
 struct Line;
 
@@ -26,16 +29,36 @@ inline int64_t char_width(int c, int64_t column) {
   return width + ((c < 0x20 || c == 0x7F) ? 2 : 1);
 }
 
-// Column of offset in line (the sum of the widths before it).
+int64_t character_width_multibyte(std::string_view character, int64_t column);
+
+// One step of a walk over a line's columns: the character at offset i of
+// text (char_length bytes) and its width at column. In byte mode a byte and
+// char_width; in UTF-8 mode a character of text/characters.h, an ASCII byte
+// measured as in byte mode.
+struct CharStep {
+  int32_t length;
+  int64_t width;
+};
+inline CharStep char_step(std::string_view text, int32_t i, int64_t column) {
+  const int32_t length = char_length(text, i);
+  const int c = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+  if (length == 1 && (!utf8 || c < 0x80)) return {1, char_width(c, column)};
+  return {length, character_width_multibyte(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(length)), column)};
+}
+
+// Column of offset in line: the sum of the widths of the characters before
+// it (in UTF-8 mode an offset inside a character has that character's
+// column).
 int64_t column_of(const Line* line, int32_t offset);
-// Column of dot. With first_non_blank, the column of the first byte before
-// dot that is neither a space nor a tab (dot's column when none is).
+// Column of dot. With first_non_blank, the column of the first character
+// before dot that is neither a space nor a tab (dot's column when none is).
 int64_t dot_column(bool first_non_blank);
-// Moves dot to the first offset of its line whose column reaches column, or
-// to the end of the line. TRUE when the column was reached.
+// Moves dot to the first character of its line whose column reaches
+// column, or to the end of the line. TRUE when the column was reached.
 int move_to_column(int64_t column);
 // The goal-column rule of vertical motion: the offset in line of the
 // character that covers column goal, or the line's length when the line is
-// shorter. It differs from char_width in one point: every byte of 0x80 and
-// above counts two.
+// shorter. In byte mode it differs from char_width in one point: every byte
+// of 0x80 and above counts two. In UTF-8 mode the characters are measured
+// as on the screen.
 int32_t offset_for_goal(const Line* line, int64_t goal);
