@@ -65,7 +65,7 @@ void echo_reply_char(int c) {
   else if (is_control(c))
     echo_typed(std::string{'^', static_cast<char>(c ^ 0x40)}, 2);
   else
-    echo_typed(std::string(1, static_cast<char>(c)), 1);
+    echo_typed(std::string(1, static_cast<char>(c)), message_width(std::string(1, static_cast<char>(c))));
 }
 
 // Columns of a text on the message line, character by character.
@@ -106,9 +106,13 @@ void erase_reply_character(std::string& reply) {
     term_col = std::max(0, term_col - width);
     return;
   }
-  for (int i = 0; i < width; ++i) term.put_char('\b');
-  for (int i = 0; i < width; ++i) term.put_char(' ');
-  for (int i = 0; i < width; ++i) term.put_char('\b');
+  // Only what was shown is taken off the screen: a character past the last
+  // column never reached it.
+  if (term_col < term.cols) {
+    for (int i = 0; i < width; ++i) term.put_char('\b');
+    for (int i = 0; i < width; ++i) term.put_char(' ');
+    for (int i = 0; i < width; ++i) term.put_char('\b');
+  }
   term_col = std::max(0, term_col - width);
   const std::string shown = shown_form(character);
   if (last_message.ends_with(shown)) last_message.resize(last_message.size() - shown.size());

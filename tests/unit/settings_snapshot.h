@@ -13,6 +13,7 @@
 #include "files/file_commands.h"
 #include "files/fileio.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 
 class SettingsSnapshot {
  public:
@@ -38,6 +39,7 @@ class SettingsSnapshot {
     discmd = discmd_;
     disinp = disinp_;
     disphigh = disphigh_;
+    utf8 = utf8_;
     lterm = lterm_;
     paralead = paralead_;
     fmtlead = fmtlead_;
@@ -73,6 +75,7 @@ class SettingsSnapshot {
   int discmd_ = discmd;
   int disinp_ = disinp;
   int disphigh_ = disphigh;
+  int utf8_ = utf8;
   std::string lterm_ = lterm;
   std::string paralead_ = paralead;
   std::string fmtlead_ = fmtlead;
