@@ -217,7 +217,9 @@ int transpose_multibyte() {
     w->dot_offset = before + static_cast<int32_t>(i);
     replace_char(static_cast<unsigned char>(swapped[i]));
   }
-  w->dot_offset = saved;
+  // Dot stays at the end of the line, or else on the character that was
+  // before it, now second (where a byte would have left it).
+  w->dot_offset = saved == line->length() ? saved : before + (end - at);
   mark_buffer_changed(WF_EDIT);
   return TRUE;
 }

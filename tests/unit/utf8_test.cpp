@@ -210,18 +210,20 @@ TEST_F(Utf8Test, TransposeSwapsWholeCharacters) {
     std::string text;
     int offset;
     std::string result;
+    int dot;  // on the character that was before dot, or at the line's end
   };
   const std::vector<Case> cases = {
-      {"a\xc3\xa9", 3, "\xc3\xa9" "a"},                                 // at the end: the two before
-      {"\xe6\x97\xa5x\xe2\x82\xac", 3, "x\xe6\x97\xa5\xe2\x82\xac"},    // before dot and under it
-      {"e\xcc\x81z", 3, "ze\xcc\x81"},                                   // the mark stays with its e
+      {"a\xc3\xa9", 3, "\xc3\xa9" "a", 3},                                 // at the end: the two before
+      {"\xe6\x97\xa5x\xe2\x82\xac", 3, "x\xe6\x97\xa5\xe2\x82\xac", 1},    // before dot and under it
+      {"e\xcc\x81z", 3, "ze\xcc\x81", 1},                                   // the mark stays with its e
+      {"ab", 1, "ba", 1},
   };
   for (const Case& c : cases) {
     clear_text();
     load({c.text}, 0, c.offset);
     EXPECT_EQ(run(transpose_characters), TRUE);
     EXPECT_EQ(text(), Lines{c.result}) << testing::PrintToString(c.text);
-    EXPECT_EQ(dot_offset(), c.offset);
+    EXPECT_EQ(dot_offset(), c.dot) << testing::PrintToString(c.text);
   }
 }
 

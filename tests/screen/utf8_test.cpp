@@ -1,0 +1,264 @@
+// UTF-8 text as a UTF-8 terminal shows it: rows and cursor columns of every
+// kind of character, motion by characters and lines, a cut line scrolled
+// past a wide character, case changes, deletion before a combining mark,
+// typed characters and replies, invalid bytes kept; the same text in the C
+// locale, byte by byte.
+
+#include "steps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace screen {
+namespace {
+
+// Latin, Greek, Cyrillic, CJK (wide), combining marks, an emoji (wide), a
+// tab, a control character and two invalid bytes (FF, and C3 that starts
+// no sequence).
+const std::string FIXTURE =
+    "Latin: caf\xc3\xa9 na\xc3\xafve\n"
+    "Greek: \xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xce\xad\xce\xbb\xcf\x84\xce\xb1\n"
+    "Cyrillic: \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n"
+    "CJK: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88\n"
+    "Marks: e\xcc\x81 a\xcc\x88\xcc\x84 x\n"
+    "Emoji: \xf0\x9f\x98\x80 ok\n"
+    "Tab:\tend\x01" "ctl\n"
+    "Bad: \xff and \xc3( end\n";
+
+// The rows as a UTF-8 terminal shows them (marks on their letters, the
+// invalid bytes as <FF> and <C3>), and the column of each line's end.
+const std::vector<std::string> SHOWN = {
+    "Latin: caf\xc3\xa9 na\xc3\xafve",
+    "Greek: \xce\xb1\xce\xb2\xce\xb3 \xce\xb4\xce\xad\xce\xbb\xcf\x84\xce\xb1",
+    "Cyrillic: \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+    "CJK: \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88",
+    "Marks: e\xcc\x81 a\xcc\x88\xcc\x84 x",
+    "Emoji: \xf0\x9f\x98\x80 ok",
+    "Tab:    end^Actl",
+    "Bad: <FF> and <C3>( end",
+};
+const std::vector<int> END_COLUMNS = {17, 16, 16, 19, 12, 12, 16, 23};
+
+Options utf8_file(const std::string& term, const std::string& content) {
+  Options o = with_file(term, content);
+  o.utf8 = true;
+  return o;
+}
+
+class Utf8Screen : public EveryTerm {};
+
+TEST_P(Utf8Screen, EveryKindOfCharacterShowsAsTheTerminalDrawsIt) {
+  Session s(utf8_file(GetParam(), FIXTURE));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  for (std::size_t r = 0; r < SHOWN.size(); ++r)
+    EXPECT_TRUE(s.wait_row_is(static_cast<int>(r), SHOWN[r])) << "row " << r << "\n" << s.dump();
+  // Each line's end, in display columns.
+  for (std::size_t r = 0; r < END_COLUMNS.size(); ++r) {
+    s.keys("^E");
+    EXPECT_TRUE(s.wait_cursor({static_cast<int>(r), END_COLUMNS[r]})) << "row " << r << "\n" << s.dump();
+    s.keys("^N");
+  }
+}
+
+TEST_P(Utf8Screen, MotionGoesByWholeCharacters) {
+  Session s(utf8_file(GetParam(), FIXTURE));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  ASSERT_TRUE(run_cursor_steps(s, {
+                                      // Over the wide CJK characters, two columns each.
+                                      {"M-<^N^N^N^U5^F", {3, 5}},
+                                      {"^F", {3, 7}},
+                                      {"^F", {3, 9}},
+                                      {"^B", {3, 7}},
+                                      // Line motion keeps the display column: up onto
+                                      // two-byte Cyrillic letters, on onto the marks.
+                                      {"^F", {3, 9}},
+                                      {"^P", {2, 9}},
+                                      {"^N", {3, 9}},
+                                      {"^N", {4, 9}},
+                                      // A letter with its marks is one character.
+                                      {"^A^U7^F", {4, 7}},
+                                      {"^F", {4, 8}},
+                                      {"^F", {4, 9}},
+                                      {"^F", {4, 10}},
+                                      // The emoji is wide; a column inside it lands on it.
+                                      {"^N^A^U7^F", {5, 7}},
+                                      {"^F", {5, 9}},
+                                      {"^P^N", {5, 9}},
+                                      // The invalid bytes are a character each.
+                                      {"^N^N^A^U5^F", {7, 5}},
+                                      {"^F", {7, 9}},
+                                      {"^U5^F", {7, 14}},
+                                      {"^F", {7, 18}},
+                                      {"^U-2^F", {7, 13}},
+                                  }));
+}
+
+TEST_P(Utf8Screen, ALongLineIsCutAndScrolledPastAWideCharacter) {
+  std::string line;
+  for (int i = 0; i < 45; ++i) line += "\xe6\x97\xa5";
+  line += "x";
+  Session s(utf8_file(GetParam(), line + "\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  // 39 ideographs, then the "$" of the cut line; the 40th, which the "$"
+  // would halve, is not drawn.
+  std::string first = line.substr(0, 39 * 3) + " $";
+  EXPECT_TRUE(s.wait_row_is(0, first)) << s.dump();
+  // At the end (column 91) the window scrolls by 13 columns: the 7th
+  // ideograph, whose first half is off the screen, shows "<".
+  s.keys("^E");
+  EXPECT_TRUE(s.wait_cursor({0, 78})) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "<" + line.substr(0, 38 * 3) + "x")) << s.dump();
+  ModeLine m;
+  m.buffer = m.file = "text";
+  m.first_column = 13;
+  EXPECT_TRUE(s.wait_row_is(MODE_ROW, mode_line(m, 80))) << s.dump();
+  s.keys("^A");
+  EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, first)) << s.dump();
+}
+
+TEST_P(Utf8Screen, CaseRegionChangesLettersOnlyAndBack) {
+  const std::string text = "caf\xc3\xa9 \xe2\x82\xac na\xc3\xafve stra\xc3\x9f" "e \xff\n";
+  const std::string upper = "CAF\xc3\x89 \xe2\x82\xac NA\xc3\x8fVE STRA\xc3\x9f" "E \xff\n";
+  Session s(utf8_file(GetParam(), text));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("M- ^E^X^U");
+  EXPECT_TRUE(s.wait_row_is(0, "CAF\xc3\x89 \xe2\x82\xac NA\xc3\x8fVE STRA\xc3\x9f" "E <FF>")) << s.dump();
+  EXPECT_TRUE(saved_as(s, upper));
+  s.keys("^X^L");
+  EXPECT_TRUE(s.wait_row_is(0, "caf\xc3\xa9 \xe2\x82\xac na\xc3\xafve stra\xc3\x9f" "e <FF>")) << s.dump();
+  EXPECT_TRUE(saved_as(s, text));
+}
+
+TEST_P(Utf8Screen, DeletingBeforeACombiningMarkTakesTheWholeCharacter) {
+  // "ne", a combining acute, "e x": backspace after the accented e takes
+  // the e and its mark; ^D on the "a" of "a" and its two marks takes all
+  // three.
+  Session s(utf8_file(GetParam(), "ne\xcc\x81" "e xa\xcc\x88\xcc\x84z\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^U2^F");
+  EXPECT_TRUE(s.wait_cursor({0, 2})) << s.dump();
+  s.keys("^H");
+  EXPECT_TRUE(s.wait_row_is(0, "ne xa\xcc\x88\xcc\x84z")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 1})) << s.dump();
+  s.keys("^U3^F^D");
+  EXPECT_TRUE(s.wait_row_is(0, "ne xz")) << s.dump();
+  EXPECT_TRUE(saved_as(s, "ne xz\n"));
+}
+
+TEST_P(Utf8Screen, TypedCharactersGoInWholeAndInvalidBytesStay) {
+  Session s(utf8_file(GetParam(), "\xff|\xc3(\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "<FF>|<C3>(")) << s.dump();
+  s.keys("^F");
+  EXPECT_TRUE(s.wait_cursor({0, 4})) << s.dump();
+  // A letter, a wide character and an emoji; three e acutes by a count;
+  // then ^T swaps the e acute before the cursor with the "|" under it.
+  s.type("\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80");
+  EXPECT_TRUE(s.wait_cursor({0, 9})) << s.dump();
+  s.keys("^U3");
+  s.type("\xc3\xa9");
+  EXPECT_TRUE(s.wait_row_is(0, "<FF>\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9\xc3\xa9\xc3\xa9|<C3>(")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 12})) << s.dump();
+  s.keys("^T");
+  EXPECT_TRUE(s.wait_row_is(0, "<FF>\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9\xc3\xa9|\xc3\xa9<C3>(")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 12})) << s.dump();
+  EXPECT_TRUE(saved_as(s, "\xff\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xc3\xa9\xc3\xa9|\xc3\xa9\xc3(\n"));
+}
+
+TEST_P(Utf8Screen, BufferPositionShowsTheCodePoint) {
+  Session s(utf8_file(GetParam(), FIXTURE));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^U10^F^X=");
+  EXPECT_TRUE(s.wait_message("Line 1/9 Col 10/17 Char 10/160 (6%) char = U+00E9")) << s.dump();
+  s.keys("M->^P^U5^F^X=");
+  EXPECT_TRUE(s.wait_message("Line 8/9 Col 5/23 Char 147/160 (91%) char = 0xFF")) << s.dump();
+}
+
+TEST_P(Utf8Screen, RepliesHoldUTF8AndBackspaceTakesAWholeCharacter) {
+  Session s(utf8_file(GetParam(), "x\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^X^W");
+  ASSERT_TRUE(s.wait_message("Write file[text]:")) << s.dump();
+  // "na", i diaeresis, a wide character rubbed out again, "ve.txt".
+  s.type("na\xc3\xaf\xe6\x97\xa5");
+  EXPECT_TRUE(s.wait_message("Write file[text]: na\xc3\xaf\xe6\x97\xa5")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({23, 23})) << s.dump();
+  s.keys("^H");
+  EXPECT_TRUE(s.wait_message("Write file[text]: na\xc3\xaf")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({23, 21})) << s.dump();
+  s.type("ve.txt");
+  s.keys("^M");
+  ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
+  EXPECT_EQ(s.read_file("na\xc3\xafve.txt"), "x\n");
+  EXPECT_TRUE(s.wait_row(MODE_ROW, " File: na\xc3\xafve.txt =")) << s.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
+
+// ---- the choice of the mode ---------------------------------------------------------
+
+// The fixture in the C locale: one byte, one column, as before. (The
+// terminal takes bytes as they come, so the rows are not compared: bytes of
+// 0x80 to 0x9F are control characters to it.)
+TEST_P(Utf8Screen, InTheCLocaleEveryByteIsACharacter) {
+  Session s(with_file(GetParam(), FIXTURE));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  const std::vector<int> byte_ends = {19, 24, 22, 26, 18, 14, 16, 17};
+  for (std::size_t r = 0; r < byte_ends.size(); ++r) {
+    s.keys("^E");
+    EXPECT_TRUE(s.wait_cursor({static_cast<int>(r), byte_ends[r]})) << "row " << r << "\n" << s.dump();
+    s.keys("^N");
+  }
+  // Into the middle of the e acute and on, a byte at a time.
+  ASSERT_TRUE(run_cursor_steps(s, {{"M-<^U10^F", {0, 10}}, {"^F", {0, 11}}, {"^F", {0, 12}}}));
+  s.keys("^X=");
+  EXPECT_TRUE(s.wait_message("Line 1/9 Col 12/19 Char 12/160 (7%) char = 0x20")) << s.dump();
+}
+
+TEST_P(Utf8Screen, InTheCLocaleCaseFollowsTheLatin1Tables) {
+  // The tables take the euro sign's first byte, E2, for a lower-case letter:
+  // in the C locale that is what happens, as it always did.
+  Session s(with_file(GetParam(), "caf\xc3\xa9 \xe2\x82\xac\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("M- ^E^X^U");
+  EXPECT_TRUE(saved_as(s, "CAF\xc3\xa9 \xc2\x82\xac\n"));
+}
+
+TEST_P(Utf8Screen, OptionsTurnTheModeOffAndOn) {
+  // -u0 in a UTF-8 locale: bytes.
+  Options off = utf8_file(GetParam(), FIXTURE);
+  off.args = {"-u0", "text"};
+  Session bytes(off);
+  ASSERT_TRUE(shows_text_file(bytes)) << bytes.dump();
+  bytes.keys("^E");
+  EXPECT_TRUE(bytes.wait_cursor({0, 19})) << bytes.dump();
+  // -u in the C locale: UTF-8.
+  Options on = utf8_file(GetParam(), FIXTURE);
+  on.args = {"-u", "text"};
+  on.env = {"LC_ALL=C"};
+  Session chars(on);
+  ASSERT_TRUE(shows_text_file(chars)) << chars.dump();
+  EXPECT_TRUE(chars.wait_row_is(3, SHOWN[3])) << chars.dump();
+  chars.keys("^E");
+  EXPECT_TRUE(chars.wait_cursor({0, 17})) << chars.dump();
+}
+
+TEST_P(Utf8Screen, EightBitInputSurvivesATerminalThatStripsIt) {
+  // The terminal is set to strip the eighth bit before the editor starts;
+  // raw mode must turn that off, or the typed letter arrives as two ASCII
+  // bytes.
+  Options o = utf8_file(GetParam(), "x\n");
+  o.program = "/bin/sh";
+  o.args = {"-c", "stty istrip && exec \"$0\" text", TAVIK_BINARY};
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.type("\xc3\xa9");
+  EXPECT_TRUE(s.wait_row_is(0, "\xc3\xa9x")) << s.dump();
+  EXPECT_TRUE(saved_as(s, "\xc3\xa9x\n"));
+}
+
+}  // namespace
+}  // namespace screen
