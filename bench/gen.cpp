@@ -7,6 +7,9 @@
 //                          last line of a million-line file on the screen
 //   gen line FILE BYTES    one line of BYTES bytes plus its newline: "HEAD "
 //                          first, lower-case words, "=TAIL=" last
+//   gen uline FILE BYTES   the same with words of UTF-8 letters: Greek and
+//                          Cyrillic (two bytes, one column each) and CJK
+//                          ideographs (three bytes, two columns)
 //
 // The words come from a fixed linear congruential generator, so the same
 // arguments always give the same bytes.
@@ -64,11 +67,46 @@ bool write_long_line(FILE* f, long bytes) {
   return std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
 
+// UTF-8 words separated by single spaces, exactly length bytes (ASCII
+// letters fill what no whole letter fits into).
+void utf8_words(char* out, size_t length) {
+  static const char* const letters[] = {"\xce\xb1", "\xce\xb2", "\xce\xb3", "\xce\xb4", "\xcf\x89", "\xd0\xb4",
+                                        "\xd0\xb6", "\xd1\x8f", "\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e"};
+  size_t i = 0;
+  while (i < length) {
+    size_t word = 2 + next_random() % 9;
+    for (size_t k = 0; k < word && i < length; ++k) {
+      const char* letter = letters[next_random() % (sizeof letters / sizeof letters[0])];
+      size_t size = std::strlen(letter);
+      if (i + size > length) {
+        out[i++] = 'z';
+        continue;
+      }
+      std::memcpy(out + i, letter, size);
+      i += size;
+    }
+    if (i < length) out[i++] = ' ';
+  }
+}
+
+bool write_long_utf8_line(FILE* f, long bytes) {
+  const std::string head = "HEAD ", tail = "=TAIL=";
+  if (bytes < long(head.size() + tail.size())) return false;
+  std::string text(size_t(bytes), ' ');
+  std::memcpy(text.data(), head.data(), head.size());
+  utf8_words(text.data() + head.size(), text.size() - head.size() - tail.size());
+  std::memcpy(text.data() + text.size() - tail.size(), tail.data(), tail.size());
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "lines") != 0 && std::strcmp(argv[1], "line") != 0)) {
-    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES\n");
+  const bool known = argc == 4 && (std::strcmp(argv[1], "lines") == 0 || std::strcmp(argv[1], "line") == 0 ||
+                                   std::strcmp(argv[1], "uline") == 0);
+  if (!known) {
+    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen uline FILE BYTES\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -77,7 +115,9 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  bool ok = argv[1][4] == 's' ? write_lines(f, amount) : write_long_line(f, amount);
+  bool ok = std::strcmp(argv[1], "lines") == 0  ? write_lines(f, amount)
+            : std::strcmp(argv[1], "uline") == 0 ? write_long_utf8_line(f, amount)
+                                                 : write_long_line(f, amount);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
   return ok ? 0 : 1;

@@ -91,8 +91,9 @@ bool ends_in_byte(std::string_view reply) {
 std::string shown_form(std::string_view character) {
   const CharShape shape = char_shape(character);
   if (shape.kind == CHAR_ESCAPE) return escape_text(character);
-  if (shape.kind == CHAR_MARKS) return " " + std::string(character);
-  return std::string(character);
+  std::string shown(shape.kind == CHAR_MARKS ? 1 : 0, ' ');
+  shown.append(character);
+  return shown;
 }
 
 // Takes a whole UTF-8 character off the end of the reply and off the
@@ -216,7 +217,8 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 // when added was shortened.
 bool whole_characters(std::string_view reply, std::string& added) {
   if (!utf8 || added.empty()) return false;
-  const std::string text = std::string(reply) + added;
+  std::string text(reply);
+  text.append(added);
   // The last lead byte within three bytes of the end, and whether its
   // sequence is complete.
   for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {

@@ -165,9 +165,12 @@ void put_character(std::string_view character) {
     case CHAR_ESCAPE:
       for (char e : escape_text(character)) vt_put(static_cast<unsigned char>(e));
       return;
-    case CHAR_MARKS:  // marks that follow no character are shown on a blank
-      put_glyph(" " + std::string(character), 1);
+    case CHAR_MARKS: {  // marks that follow no character are shown on a blank
+      std::string on_blank(1, ' ');
+      on_blank.append(character);
+      put_glyph(on_blank, 1);
       return;
+    }
     case CHAR_GLYPH:
       put_glyph(character, shape.width);
       return;
@@ -182,7 +185,7 @@ void put_line_bytes(const Line* lp) {
   if (utf8) {
     const std::string_view text = lp->view();
     for (int32_t i = 0; i < length && vt_col <= term.cols;) {
-      const CharStep step = char_step(text, i, tab_base + vt_col);
+      const CharStep step = utf8_step(text.data(), length, i, tab_base + vt_col);
       // A character wholly left of the screen is only counted.
       if (vt_col + step.width <= 0)
         vt_col += step.width;
@@ -418,12 +421,32 @@ int64_t scroll_left_to_dot(Window* w, int64_t dot_col) {
 // move to a short line followed by typing, read in one burst, would leave
 // the window scrolled to the end of the typing, the typed text hidden left
 // of the screen. A byte is at least one column wide, so a dot whose offset
-// reaches first_column is not left of the window and costs no column count
-// (not so in UTF-8 mode, where a character of several bytes may be one
-// column wide, or its marks none).
+// reaches first_column is not left of the window and costs no column count.
+// Not so in UTF-8 mode, where a character of several bytes may be one column
+// wide and its marks none: there a dot that has not moved since its column
+// was last counted (and found inside the window) is not counted again, so
+// that keys waiting at the end of a long line cost no walk over it each.
+struct CountedDot {
+  const Window* window = nullptr;
+  const Line* line = nullptr;
+  int32_t offset = 0;
+  int64_t first_column = 0;
+};
+CountedDot counted_dot;
+
+bool dot_counted(const Window* w) {
+  const CountedDot& c = counted_dot;
+  return c.window == w && c.line == w->dot_line && c.offset == w->dot_offset && c.first_column == w->first_column;
+}
+
+void note_counted_dot(const Window* w) { counted_dot = {w, w->dot_line, w->dot_offset, w->first_column}; }
+
 void follow_dot_sideways(Window* w) {
-  if (!w || w->first_column == 0 || (!utf8 && w->dot_offset >= w->first_column)) return;
+  if (!w || w->first_column == 0) return;
+  if (!utf8 && w->dot_offset >= w->first_column) return;
+  if (utf8 && dot_counted(w)) return;
   scroll_left_to_dot(w, column_of(w->dot_line, w->dot_offset));
+  note_counted_dot(w);
 }
 
 void place_cursor(Window* w) {
@@ -445,6 +468,7 @@ void place_cursor(Window* w) {
   } else {
     shift_left = 0;
   }
+  note_counted_dot(w);
 }
 
 void redraw_unshifted_rows() {

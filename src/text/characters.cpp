@@ -37,11 +37,26 @@ Decoded decode_at(std::string_view text, std::size_t i) {
   return d;
 }
 
+// The widths of the Basic Multilingual Plane as wcwidth gives them, looked
+// up once each (UNKNOWN until then); emptied when the locale changes.
+constexpr signed char UNKNOWN = -2;
+signed char plane_widths[0x10000];
+bool plane_widths_valid = false;
+
+void forget_widths() { plane_widths_valid = false; }
+
 // Columns the terminal gives a code point: 0 for a zero-width mark, 1 or 2
 // for a printable character, -1 for one it cannot show.
 int code_width(char32_t code) {
   if (code < 0x80) return code >= 0x20 && code < 0x7F ? 1 : -1;
-  return wcwidth(static_cast<wchar_t>(code));
+  if (code >= 0x10000) return wcwidth(static_cast<wchar_t>(code));
+  if (!plane_widths_valid) {
+    std::memset(plane_widths, UNKNOWN, sizeof plane_widths);
+    plane_widths_valid = true;
+  }
+  signed char& width = plane_widths[code];
+  if (width == UNKNOWN) width = static_cast<signed char>(wcwidth(static_cast<wchar_t>(code)));
+  return width;
 }
 
 bool is_mark(const Decoded& d) { return d.length > 0 && d.code >= 0x80 && code_width(d.code) == 0; }
@@ -73,6 +88,7 @@ std::size_t code_point_start_before(std::string_view text, std::size_t i) {
 
 void choose_text_mode() {
   std::setlocale(LC_CTYPE, "");
+  forget_widths();
   utf8 = codeset_is_utf8() ? TRUE : FALSE;
 }
 
@@ -80,6 +96,7 @@ bool set_utf8_mode(bool on) {
   if (on && !codeset_is_utf8()) {
     const char* names[] = {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"};
     bool found = false;
+    forget_widths();
     for (const char* name : names)
       if (std::setlocale(LC_CTYPE, name) && codeset_is_utf8()) {
         found = true;
@@ -173,6 +190,26 @@ int32_t char_start_multibyte(std::string_view text, int32_t i) {
     break;
   }
   return static_cast<int32_t>(start);
+}
+
+int32_t char_step_multibyte(std::string_view text, int32_t i, int& width) {
+  const auto at = static_cast<std::size_t>(i);
+  Decoded d = decode_at(text, at);
+  if (d.length == 0) {
+    width = 4;  // "<E9>"
+    return 1;
+  }
+  const int columns = code_width(d.code);
+  if (columns < 0) {
+    // An ASCII control character (its width is the byte rules'), or a code
+    // point shown as "<U+0085>".
+    width = d.code < 0x80 ? -1 : d.code <= 0xFFFF ? 8 : d.code <= 0xFFFFF ? 9 : 10;
+    return d.length;
+  }
+  // A printable character with its marks, or marks that follow none, shown
+  // on a blank.
+  width = columns == 0 ? 1 : columns;
+  return static_cast<int32_t>(skip_marks(text, at + static_cast<std::size_t>(d.length)) - at);
 }
 
 CharShape char_shape(std::string_view character) {

@@ -88,6 +88,12 @@ inline int32_t char_start_before(std::string_view text, int32_t i) {
   return char_start_multibyte(text, i);
 }
 
+// In UTF-8 mode, the length of the character at offset i of text (as
+// char_length) and in width its columns; -1 for an ASCII control
+// character or tab, whose width the byte rules give. For walks over
+// columns: it decodes the character once.
+int32_t char_step_multibyte(std::string_view text, int32_t i, int& width);
+
 // How a character of UTF-8 mode is shown (see above). The width of CHAR_BYTE
 // follows the byte rules of text/columns.h.
 enum CharKind { CHAR_BYTE, CHAR_GLYPH, CHAR_MARKS, CHAR_ESCAPE };

@@ -14,6 +14,13 @@ int64_t character_width_multibyte(std::string_view character, int64_t column) {
   return shape.width;
 }
 
+CharStep utf8_step_multibyte(const char* text, int32_t length, int32_t i, int64_t column) {
+  int width = 0;
+  const int32_t n = char_step_multibyte(std::string_view(text, static_cast<std::size_t>(length)), i, width);
+  if (width < 0) return {n, char_width(static_cast<unsigned char>(text[i]), column)};
+  return {n, width};
+}
+
 int64_t column_of(const Line* line, int32_t offset) {
   int64_t column = 0;
   const int32_t end = offset < line->length() ? offset : line->length();
@@ -21,9 +28,10 @@ int64_t column_of(const Line* line, int32_t offset) {
     for (int32_t i = 0; i < end; ++i) column += char_width(line->byte(i), column);
     return column;
   }
-  const std::string_view text = line->view();
+  const char* text = line->text();
+  const int32_t length = line->length();
   for (int32_t i = 0; i < end;) {
-    const CharStep step = char_step(text, i, column);
+    const CharStep step = utf8_step(text, length, i, column);
     if (i + step.length > end) break;  // offset lies inside this character
     column += step.width;
     i += step.length;

@@ -31,19 +31,29 @@ inline int64_t char_width(int c, int64_t column) {
 
 int64_t character_width_multibyte(std::string_view character, int64_t column);
 
-// One step of a walk over a line's columns: the character at offset i of
-// text (char_length bytes) and its width at column. In byte mode a byte and
-// char_width; in UTF-8 mode a character of text/characters.h, an ASCII byte
-// measured as in byte mode.
+// One step of a walk over a line's columns: the length of the character at
+// an offset and its width at the column there.
 struct CharStep {
   int32_t length;
   int64_t width;
 };
+
+CharStep utf8_step_multibyte(const char* text, int32_t length, int32_t i, int64_t column);
+
+// The step at offset i of text (length bytes) in UTF-8 mode: a character
+// of text/characters.h; an ASCII byte that no mark follows is measured as
+// in byte mode, at the cost of a byte mode step.
+inline CharStep utf8_step(const char* text, int32_t length, int32_t i, int64_t column) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  if (c < 0x80 && (i + 1 >= length || static_cast<unsigned char>(text[i + 1]) < 0x80)) return {1, char_width(c, column)};
+  return utf8_step_multibyte(text, length, i, column);
+}
+
+// The step at offset i of text in either mode: in byte mode a byte and
+// char_width.
 inline CharStep char_step(std::string_view text, int32_t i, int64_t column) {
-  const int32_t length = char_length(text, i);
-  const int c = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-  if (length == 1 && (!utf8 || c < 0x80)) return {1, char_width(c, column)};
-  return {length, character_width_multibyte(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(length)), column)};
+  if (!utf8) return {1, char_width(static_cast<unsigned char>(text[static_cast<std::size_t>(i)]), column)};
+  return utf8_step(text.data(), static_cast<int32_t>(text.size()), i, column);
 }
 
 // Column of offset in line: the sum of the widths of the characters before

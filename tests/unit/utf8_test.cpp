@@ -108,6 +108,17 @@ TEST_F(Utf8Test, ColumnsOfAMixedLine) {
   EXPECT_EQ(column_of(current_window->dot_line, 11), 5);
 }
 
+TEST_F(Utf8Test, ACharacterTheTerminalCannotShowIsItsCodePoint) {
+  // A C1 control (U+0085) and a code point no table knows (U+0378) show as
+  // "<U+0085>" and "<U+0378>", eight columns each.
+  load({"a\xc2\x85" "b\xcd\xb8" "c"});
+  EXPECT_EQ(column_of(current_window->dot_line, 3), 9);
+  EXPECT_EQ(column_of(current_window->dot_line, 6), 18);
+  EXPECT_EQ(escape_text("\xc2\x85"), "<U+0085>");
+  EXPECT_EQ(escape_text("\xcd\xb8"), "<U+0378>");
+  EXPECT_EQ(escape_text("\xe9"), "<E9>");
+}
+
 TEST_F(Utf8Test, ByteModeCountsEveryByte) {
   ASSERT_TRUE(set_utf8_mode(false));
   load({MIXED});
@@ -400,6 +411,13 @@ TEST_F(Utf8DisplayTest, EveryKindOfCharacterAsTheTerminalShowsIt) {
   // fills column 7; the invalid bytes show their escape forms.
   EXPECT_EQ(image(0), "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80" "e\xcc\x81x\xcc\x81\xcc\x82  \xcc\x81<FF><C3>(\xe6\x97\xa5" +
                           spaces(60));
+}
+
+TEST_F(Utf8DisplayTest, UnprintableCodePointsShowTheirNumbers) {
+  // A C1 control and an unassigned code point beyond the first plane.
+  show({"a\xc2\x85" "b\xf3\xa0\x82\x80" "c"});
+  update_display(true);
+  EXPECT_EQ(image(0).substr(0, 20), "a<U+0085>b<U+E0080>c");
 }
 
 TEST_F(Utf8DisplayTest, AWideCharacterNeverStraddlesTheRightEdge) {
