@@ -7,7 +7,12 @@
 //                          last line of a million-line file on the screen
 //   gen line FILE BYTES    one line of BYTES bytes plus its newline: "HEAD "
 //                          first, lower-case words, "=TAIL=" last
-//   gen uline FILE BYTES   the same with words of UTF-8 letters: Greek and
+//   gen para FILE WORDS    one paragraph of WORDS lower-case words (2 to 10
+//                          letters, single spaces) in lines of 30 to 99
+//                          characters, so that refilling at another width
+//                          moves nearly every line break
+//   gen paraline FILE WORDS  the same words on one line
+//   gen uline FILE BYTES   like line, with words of UTF-8 letters: Greek and
 //                          Cyrillic (two bytes, one column each) and CJK
 //                          ideographs (three bytes, two columns)
 //
@@ -67,6 +72,28 @@ bool write_long_line(FILE* f, long bytes) {
   return std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
 
+// One paragraph of count words; one_line puts them all on one line.
+bool write_paragraph(FILE* f, long count, bool one_line) {
+  std::string text;
+  size_t line_start = 0;
+  size_t target = 30 + next_random() % 70;
+  for (long n = 0; n < count; ++n) {
+    if (n > 0) {
+      if (!one_line && text.size() - line_start >= target) {
+        text += '\n';
+        line_start = text.size();
+        target = 30 + next_random() % 70;
+      } else {
+        text += ' ';
+      }
+    }
+    unsigned letters = 2 + next_random() % 9;
+    for (unsigned i = 0; i < letters; ++i) text += char('a' + next_random() % 26);
+  }
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
 // UTF-8 words separated by single spaces, exactly length bytes (ASCII
 // letters fill what no whole letter fits into).
 void utf8_words(char* out, size_t length) {
@@ -103,10 +130,13 @@ bool write_long_utf8_line(FILE* f, long bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool known = argc == 4 && (std::strcmp(argv[1], "lines") == 0 || std::strcmp(argv[1], "line") == 0 ||
-                                   std::strcmp(argv[1], "uline") == 0);
-  if (!known) {
-    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen uline FILE BYTES\n");
+  const char* kinds[] = {"lines", "line", "para", "paraline", "uline"};
+  int kind = -1;
+  for (int i = 0; argc == 4 && i < 5; ++i)
+    if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
+  if (kind < 0) {
+    std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
+                         "gen paraline FILE WORDS | gen uline FILE BYTES\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -115,9 +145,10 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  bool ok = std::strcmp(argv[1], "lines") == 0  ? write_lines(f, amount)
-            : std::strcmp(argv[1], "uline") == 0 ? write_long_utf8_line(f, amount)
-                                                 : write_long_line(f, amount);
+  bool ok = kind == 0   ? write_lines(f, amount)
+            : kind == 1 ? write_long_line(f, amount)
+            : kind == 4 ? write_long_utf8_line(f, amount)
+                        : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
   return ok ? 0 : 1;

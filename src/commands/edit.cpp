@@ -10,12 +10,14 @@
 #include <string>
 
 #include "commands/motion.h"
+#include "commands/paste.h"
 #include "core/edit_loop.h"
 #include "core/editor.h"
 #include "core/input.h"
 #include "core/keys.h"
 #include "core/prompt.h"
 #include "display/message.h"
+#include "macro/command_line.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
@@ -68,12 +70,7 @@ int kill_amount(int n, int64_t& amount) {
 // command line its next argument; from the keyboard a line ended by $sterm,
 // so that a carriage return can be typed into it.
 int read_string_argument(const char* prompt, std::string& reply) {
-  if (running_command_line) return read_reply(prompt, reply, STRING_REPLY_MAX + 1);
-  if (discmd)
-    message("%s", prompt);
-  else
-    erase_message();
-  return read_line(reply, STRING_REPLY_MAX + 1, sterm);
+  return next_argument(prompt, reply, STRING_REPLY_MAX + 1, sterm);
 }
 
 // Reads a string for insert-string / overwrite-string and inserts it |n|
@@ -252,6 +249,7 @@ int quote_character(int, int n) {
   int key = read_key();
   if (n < 0) return FALSE;
   if (n == 0) return TRUE;
+  if (key == PASTE_KEY) return insert_paste(pasted_text);
   if (key & (SPEC | MOUS)) {
     const std::string name = key_name(key);
     int status = TRUE;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/edit.h"
+#include "commands/words.h"
 #include "core/editor.h"
 #include "core/input.h"
 #include "core/prompt.h"
@@ -17,9 +18,6 @@
 #include "text/window.h"
 
 int64_t goal_column = 0;
-std::string paralead = " \t";
-std::string fmtlead;
-int overlap = 2;
 
 namespace {
 
@@ -49,15 +47,6 @@ int page_lines(const Window* w) {
   return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-// The word test of the paragraph motions: a letter by the case tables, a
-// digit or "_"; a line end is never a word character.
-bool dot_in_word() {
-  const Window* w = current_window;
-  if (w->dot_offset >= w->dot_line->length()) return false;
-  const int c = w->dot_line->byte(w->dot_offset);
-  return is_letter(c) || (c >= '0' && c <= '9') || c == '_';
-}
-
 bool starts_with_one_of(const Line* line, const std::string& set) {
   return line->length() > 0 && set.find(static_cast<char>(line->byte(0))) != std::string::npos;
 }
@@ -66,7 +55,7 @@ bool starts_with_one_of(const Line* line, const std::string& set) {
 void to_paragraph_end() {
   Window* w = current_window;
   bool found = true;
-  while (!dot_in_word())
+  while (!in_word())
     if (forward_character(FALSE, 1) != TRUE) {
       found = false;
       break;
@@ -78,7 +67,7 @@ void to_paragraph_end() {
   while (w->dot_line != header() && w->dot_line->length() > 0 &&
          !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line, fmtlead))
     w->dot_line = w->dot_line->next();
-  while (!dot_in_word() && backward_character(FALSE, 1) == TRUE) {}
+  while (!in_word() && backward_character(FALSE, 1) == TRUE) {}
   w->dot_offset = w->dot_line->length();
 }
 
@@ -88,14 +77,14 @@ void to_paragraph_start() {
   // Step back first: from the first word of a paragraph this reaches the
   // paragraph before it.
   bool moved = backward_character(FALSE, 1) == TRUE;
-  while (moved && !dot_in_word()) moved = backward_character(FALSE, 1) == TRUE;
+  while (moved && !in_word()) moved = backward_character(FALSE, 1) == TRUE;
   w->dot_offset = 0;
   // The lead test looks at the line itself (it starts the paragraph); the
   // formatter test at the line above (a formatter line is not part of it).
   while (w->dot_line->prev() != header() && w->dot_line->length() > 0 &&
          !starts_with_one_of(w->dot_line, paralead) && !starts_with_one_of(w->dot_line->prev(), fmtlead))
     w->dot_line = w->dot_line->prev();
-  while (!dot_in_word() && forward_character(FALSE, 1) == TRUE) {}
+  while (!in_word() && forward_character(FALSE, 1) == TRUE) {}
 }
 
 // Runs one paragraph step; false when it left dot where it was, so a count

@@ -74,6 +74,11 @@ int name_buffer(int, int) {
     if (read_bounded_reply("Change buffer name to: ", name, BUFFER_NAME_MAX, "Buffer name too long") != TRUE)
       return FALSE;
     if (rename_current_buffer(name) == TRUE) break;
+    // A command line gives one name: asking it again would read on forever.
+    if (running_command_line) {
+      message("[Buffer name already in use]");
+      return FALSE;
+    }
   }
   erase_message();
   return TRUE;

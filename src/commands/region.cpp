@@ -1,6 +1,7 @@
 // The region between dot and mark 0, the commands on it, and narrowing.
 #include "commands/region.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "commands/edit.h"
@@ -43,26 +44,6 @@ int walk_region(const Region& r, Visit&& visit) {
   return TRUE;
 }
 
-// The UTF-8 character at dot in upper (or lower) case, in place, when it is
-// a letter, lies within the room left of the region and its other case
-// takes as many bytes (text/characters.h). Returns the bytes stepped over:
-// the character's, or 1 for a byte of no valid sequence. Dot stays.
-int64_t change_character_case(bool to_upper_case, int64_t room) {
-  Window* w = current_window;
-  const std::string_view text = w->dot_line->view().substr(static_cast<std::size_t>(w->dot_offset));
-  const int length = utf8_sequence_length(text);
-  if (length < 2) return 1;
-  if (length > room) return length;
-  const std::string other = changed_case(text.substr(0, static_cast<std::size_t>(length)), to_upper_case);
-  const int32_t start = w->dot_offset;
-  for (std::size_t k = 0; k < other.size(); ++k) {
-    w->dot_offset = start + static_cast<int32_t>(k);
-    replace_char(static_cast<unsigned char>(other[k]));
-  }
-  w->dot_offset = start;
-  return length;
-}
-
 int case_region(bool to_upper_case) {
   if (in_view_mode()) return refuse_in_view_mode();
   Region r;
@@ -91,8 +72,9 @@ int case_region(bool to_upper_case) {
     if (utf8 && c >= 0x80) {
       // A UTF-8 letter wholly inside the region changes when its other case
       // is as long; every other byte stays as it is.
-      int64_t length = change_character_case(to_upper_case, r.size - i);
-      w->dot_offset += static_cast<int32_t>(length);
+      const int length = std::max(1, utf8_sequence_length(line->view().substr(static_cast<std::size_t>(w->dot_offset))));
+      if (length <= r.size - i) change_dot_letter_case(to_upper_case);
+      w->dot_offset += length;
       i += length - 1;
       continue;
     }
@@ -122,6 +104,23 @@ void reset_windows_to_top(Line* first) {
 }
 
 }  // namespace
+
+bool change_dot_letter_case(bool to_upper_case) {
+  Window* w = current_window;
+  if (!utf8 || w->dot_line == current_buffer->header) return false;
+  const std::string_view text = w->dot_line->view().substr(static_cast<std::size_t>(w->dot_offset));
+  const int length = utf8_sequence_length(text);
+  if (length < 2) return false;
+  const std::string other = changed_case(text.substr(0, static_cast<std::size_t>(length)), to_upper_case);
+  if (other.empty()) return false;
+  const int32_t start = w->dot_offset;
+  for (std::size_t k = 0; k < other.size(); ++k) {
+    w->dot_offset = start + static_cast<int32_t>(k);
+    replace_char(static_cast<unsigned char>(other[k]));
+  }
+  w->dot_offset = start;
+  return true;
+}
 
 int get_region(Region& r) {
   const Window* w = current_window;

@@ -4,23 +4,30 @@
 #include <algorithm>
 #include <array>
 
+#include "commands/abbrev.h"
 #include "commands/buffer_commands.h"
 #include "commands/edit.h"
+#include "commands/fill.h"
 #include "commands/kill_commands.h"
 #include "commands/motion.h"
+#include "commands/mouse.h"
 #include "commands/named_commands.h"
 #include "commands/region.h"
 #include "commands/screen_commands.h"
 #include "commands/undo_commands.h"
 #include "commands/window_commands.h"
+#include "commands/words.h"
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "core/support_files.h"
 #include "display/display.h"
 #include "files/crypt.h"
 #include "files/file_commands.h"
+#include "macro/command_files.h"
 #include "files/shell.h"
 #include "macro/command_line.h"
+#include "macro/procedures.h"
+#include "macro/variables.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
@@ -32,6 +39,7 @@ namespace {
 
 constexpr std::array commands = {
     CommandEntry{"abort-command", abort_command},
+    CommandEntry{"add-abbrev", add_abbrev},
     CommandEntry{"add-global-mode", add_global_mode},
     CommandEntry{"add-mode", add_mode},
     CommandEntry{"append-file", append_file},
@@ -44,6 +52,9 @@ constexpr std::array commands = {
     CommandEntry{"buffer-position", buffer_position},
     CommandEntry{"case-region-lower", case_region_lower},
     CommandEntry{"case-region-upper", case_region_upper},
+    CommandEntry{"case-word-capitalize", case_word_capitalize},
+    CommandEntry{"case-word-lower", case_word_lower},
+    CommandEntry{"case-word-upper", case_word_upper},
     CommandEntry{"change-file-name", change_file_name},
     CommandEntry{"change-screen-column", change_screen_column},
     CommandEntry{"change-screen-row", change_screen_row},
@@ -52,36 +63,52 @@ constexpr std::array commands = {
     CommandEntry{"clear-and-redraw", clear_and_redraw},
     CommandEntry{"clear-message-line", clear_message_line},
     CommandEntry{"copy-region", copy_region},
+    CommandEntry{"count-words", count_words},
     CommandEntry{"ctlx-prefix", ctlx_prefix},
     CommandEntry{"cycle-ring", cycle_ring},
     CommandEntry{"cycle-screens", cycle_screens},
+    CommandEntry{"define-abbrevs", define_abbrevs},
+    CommandEntry{"delete-abbrev", delete_abbrev},
     CommandEntry{"delete-blank-lines", delete_blank_lines},
     CommandEntry{"delete-buffer", delete_buffer},
     CommandEntry{"delete-global-mode", delete_global_mode},
     CommandEntry{"delete-kill-ring", delete_kill_ring},
     CommandEntry{"delete-mode", delete_mode},
     CommandEntry{"delete-next-character", delete_next_character},
+    CommandEntry{"delete-next-word", delete_next_word},
     CommandEntry{"delete-other-windows", delete_other_windows},
     CommandEntry{"delete-previous-character", delete_previous_character},
+    CommandEntry{"delete-previous-word", delete_previous_word},
     CommandEntry{"delete-screen", delete_screen},
     CommandEntry{"delete-undos", delete_undos},
     CommandEntry{"delete-window", delete_window},
+    CommandEntry{"describe-abbrevs", describe_abbrevs},
     CommandEntry{"describe-bindings", describe_bindings},
+    CommandEntry{"describe-functions", describe_functions},
     CommandEntry{"describe-key", describe_key},
+    CommandEntry{"describe-variables", describe_variables},
     CommandEntry{"detab-region", detab_region},
+    CommandEntry{"display", display_variable},
     CommandEntry{"end-macro", end_macro},
     CommandEntry{"end-of-file", end_of_file},
     CommandEntry{"end-of-line", end_of_line},
+    CommandEntry{"end-of-word", end_of_word},
     CommandEntry{"entab-region", entab_region},
     CommandEntry{"exchange-point-and-mark", exchange_point_and_mark},
+    CommandEntry{"execute-buffer", execute_buffer},
+    CommandEntry{"execute-command-line", execute_command_line},
+    CommandEntry{"execute-file", execute_file},
     CommandEntry{"execute-macro", execute_macro},
     CommandEntry{"execute-named-command", execute_named_command},
+    CommandEntry{"execute-procedure", execute_procedure},
     CommandEntry{"execute-program", execute_program},
     CommandEntry{"exit-tavik", exit_tavik},
+    CommandEntry{"fill-paragraph", fill_paragraph},
     CommandEntry{"filter-buffer", filter_buffer},
     CommandEntry{"find-file", find_file},
     CommandEntry{"find-screen", find_screen},
     CommandEntry{"forward-character", forward_character},
+    CommandEntry{"global", global_command},
     CommandEntry{"goto-line", goto_line},
     CommandEntry{"goto-mark", goto_mark},
     CommandEntry{"goto-matching-fence", goto_matching_fence},
@@ -90,16 +117,23 @@ constexpr std::array commands = {
     CommandEntry{"help", help},
     CommandEntry{"i-shell", i_shell},
     CommandEntry{"indent-region", indent_region},
+    CommandEntry{"insert-abbrevs", insert_abbrevs},
     CommandEntry{"insert-file", insert_file},
     CommandEntry{"insert-space", insert_space},
     CommandEntry{"insert-string", insert_string},
+    CommandEntry{"kill-abbrevs", kill_abbrevs},
+    CommandEntry{"kill-paragraph", kill_paragraph},
     CommandEntry{"kill-region", kill_region},
     CommandEntry{"kill-to-end-of-line", kill_to_end_of_line},
     CommandEntry{"list-buffers", list_buffers},
     CommandEntry{"list-screens", list_screens},
     CommandEntry{"list-undos", list_undos},
+    CommandEntry{"local", local_command},
     CommandEntry{"macro-to-key", macro_to_key},
     CommandEntry{"meta-prefix", meta_prefix},
+    CommandEntry{"mouse-scroll-down", mouse_scroll_down},
+    CommandEntry{"mouse-scroll-up", mouse_scroll_up},
+    CommandEntry{"move-to-mouse", move_to_mouse},
     CommandEntry{"move-window-down", move_window_down},
     CommandEntry{"move-window-up", move_window_up},
     CommandEntry{"name-buffer", name_buffer},
@@ -111,6 +145,7 @@ constexpr std::array commands = {
     CommandEntry{"next-page", next_page},
     CommandEntry{"next-paragraph", next_paragraph},
     CommandEntry{"next-window", next_window},
+    CommandEntry{"next-word", next_word},
     CommandEntry{"nop", nop_command},
     CommandEntry{"open-line", open_line},
     CommandEntry{"overwrite-string", overwrite_string},
@@ -120,6 +155,7 @@ constexpr std::array commands = {
     CommandEntry{"previous-page", previous_page},
     CommandEntry{"previous-paragraph", previous_paragraph},
     CommandEntry{"previous-window", previous_window},
+    CommandEntry{"previous-word", previous_word},
     CommandEntry{"print", write_message},
     CommandEntry{"quick-exit", quick_exit},
     CommandEntry{"quote-character", quote_character},
@@ -129,17 +165,21 @@ constexpr std::array commands = {
     CommandEntry{"rename-screen", rename_screen},
     CommandEntry{"resize-window", resize_window},
     CommandEntry{"restore-window", restore_window},
+    CommandEntry{"run", execute_procedure},
     CommandEntry{"save-file", save_file},
     CommandEntry{"save-window", save_window},
     CommandEntry{"scroll-next-down", scroll_next_down},
     CommandEntry{"scroll-next-up", scroll_next_up},
     CommandEntry{"select-buffer", select_buffer},
+    CommandEntry{"set", set_command},
     CommandEntry{"set-encryption-key", set_encryption_key},
     CommandEntry{"set-mark", set_mark},
     CommandEntry{"shell-command", shell_command},
     CommandEntry{"show-files", show_files},
     CommandEntry{"shrink-window", shrink_window},
+    CommandEntry{"source", execute_file},
     CommandEntry{"split-current-window", split_current_window},
+    CommandEntry{"store-procedure", store_procedure},
     CommandEntry{"transpose-characters", transpose_characters},
     CommandEntry{"trim-region", trim_region},
     CommandEntry{"unbind-key", unbind_key},
@@ -150,6 +190,7 @@ constexpr std::array commands = {
     CommandEntry{"update-screen", update_screen},
     CommandEntry{"view-file", view_file},
     CommandEntry{"widen-from-region", widen_from_region},
+    CommandEntry{"wrap-word", wrap_word},
     CommandEntry{"write-file", write_file},
     CommandEntry{"write-message", write_message},
     CommandEntry{"yank", yank},

@@ -6,7 +6,10 @@
 #include <climits>
 #include <new>
 
+#include "commands/abbrev.h"
 #include "commands/edit.h"
+#include "commands/paste.h"
+#include "commands/words.h"
 #include "core/input.h"
 #include "core/keys.h"
 #include "core/prompt.h"
@@ -15,13 +18,12 @@
 #include "display/resize.h"
 #include "display/terminal.h"
 #include "files/file_commands.h"
+#include "macro/procedures.h"
 #include "text/buffer.h"
 #include "text/characters.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/window.h"
-
-int (*run_macro_buffer)(Buffer* b) = nullptr;
 
 namespace {
 
@@ -148,7 +150,35 @@ void count_down_auto_save() {
   acount = asave;
 }
 
+// The word being typed for abbreviations: a word character about to be
+// inserted adds to it, another character to be inserted ends it (expanding
+// it), and a key that inserts nothing forgets it.
+// character holds the bytes of a UTF-8 character the key starts (in UTF-8
+// mode), which is a word character or not as a whole.
+void track_typed_word(int key, std::string_view character, int n) {
+  const bool multibyte = character.size() > 1;
+  if (key < 0x20 || key > 0xFF || n <= 0)
+    forget_typed_word();
+  else if (multibyte ? is_word_character(character) : is_word_char(key))
+    for (int i = 0; i < n && static_cast<std::size_t>(i) <= TYPED_WORD_MAX; ++i) {
+      if (!multibyte) note_typed_char(key);
+      for (std::size_t k = 0; multibyte && k < character.size(); ++k) note_typed_char(static_cast<unsigned char>(character[k]));
+    }
+  else
+    expand_typed_word();
+}
+
 int insert_typed(int key, int n) {
+  // The bytes of a UTF-8 character arrive as keys of their own and go in
+  // as one character.
+  const std::string character = typed_character(key);
+  track_typed_word(key, character, n);
+  // Mouse events nothing is bound to (releases, the other buttons) pass
+  // without a sound.
+  if (key & MOUS) {
+    last_command_flags = 0;
+    return TRUE;
+  }
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
     // A UTF-8 character typed after a prefix key: the rest of its bytes go
@@ -159,9 +189,6 @@ int insert_typed(int key, int n) {
     last_command_flags = 0;
     return FALSE;
   }
-  // The bytes of a UTF-8 character arrive as keys of their own and go in
-  // as one character.
-  const std::string character = typed_character(key);
   if (n <= 0) {
     last_command_flags = 0;
     return n == 0 ? TRUE : FALSE;
@@ -171,8 +198,19 @@ int insert_typed(int key, int n) {
   if ((current_buffer->modes & (MD_OVER | MD_REP)) && dot_before_line_end())
     status = overwrite_typed(key, character, n);
   if (n > 0 && status != ABORT) status = insert_character(key, character, n);
+  if ((current_buffer->modes & MD_ABBREV) && abquick && typed_word_is_abbreviation()) expand_typed_word();
   if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
   if (current_buffer->modes & MD_ASAVE) count_down_auto_save();
+  last_command_flags = this_command_flags;
+  return status;
+}
+
+// A paste goes in as it came, whatever is bound and whatever the count.
+int insert_pasted_text() {
+  // It ends the word being typed, which stays as typed.
+  forget_typed_word();
+  this_command_flags = 0;
+  int status = insert_paste(pasted_text);
   last_command_flags = this_command_flags;
   return status;
 }
@@ -180,7 +218,11 @@ int insert_typed(int key, int n) {
 }  // namespace
 
 int execute_key(int key, int f, int n) {
+  if (key == PASTE_KEY) return insert_pasted_text();
   if (KeyBinding* binding = find_binding(key)) {
+    // A command key ends the word being typed without expanding it: only a
+    // typed character completes an abbreviation.
+    forget_typed_word();
     if (binding->kind == BIND_COMMAND &&
         (binding->command == meta_prefix || binding->command == ctlx_prefix))
       return run_binding(*binding, f, n);
@@ -194,17 +236,39 @@ int execute_key(int key, int f, int n) {
   return insert_typed(key, n);
 }
 
+namespace {
+
+int binding_depth = 0;
+
+// Counts one run of a binding inside another (a hook whose command runs a
+// hook, and so on) for as long as it lives.
+class BindingDepth {
+ public:
+  BindingDepth() { ++binding_depth; }
+  ~BindingDepth() { --binding_depth; }
+  BindingDepth(const BindingDepth&) = delete;
+  BindingDepth& operator=(const BindingDepth&) = delete;
+};
+
+}  // namespace
+
 int run_binding(const KeyBinding& binding, int f, int n) {
+  if (binding.kind == BIND_NONE) return TRUE;
+  BindingDepth depth;
+  if (binding_depth > MACRO_DEPTH_MAX) {
+    message("%%Macro calls nested too deeply");
+    return FALSE;
+  }
   switch (binding.kind) {
     case BIND_COMMAND:
       return binding.command ? binding.command(f, n) : TRUE;
     case BIND_MACRO: {
-      if (!run_macro_buffer || !binding.macro) return FALSE;
+      if (!binding.macro) return FALSE;
       // A negative count runs the macro once.
       int times = n > 0 ? n : 1;
       for (int i = 0; i < times; ++i) {
         if (i > 0 && abort_requested()) return ABORT;
-        int status = run_macro_buffer(binding.macro);
+        int status = run_buffer(binding.macro);
         if (status != TRUE) return status;
       }
       return TRUE;
@@ -219,6 +283,13 @@ int read_argument_and_key(int& f, int& n) {
   if (message_present) {
     erase_message();
     update_display(false);
+  }
+  if (key == PASTE_KEY) {
+    // A prefix typed before a paste is forgotten: the paste is text.
+    pending_prefix = 0;
+    f = FALSE;
+    n = 1;
+    return key;
   }
   if (pending_prefix != 0) {
     key = fold_prefix_case(key | pending_prefix);
@@ -281,6 +352,7 @@ void prepare_for_key() {
   run_command_hook();
   refresh_mode_line_clock();
   if (winch_pending) apply_new_size();
+  sync_mouse_reporting();
   update_display(false);
 }
 

@@ -8,6 +8,8 @@
 // Creates the kill ring, hooks, the first buffer, the system buffers and the
 // first screen. On failure requests an exit with status 1 and returns FALSE.
 int init_editor(std::string_view first_buffer_name);
+// The seven hooks as they start: $wraphook runs wrap-word, the others nop.
+void set_default_hooks();
 void parse_command_line(int argc, char** argv);
 // Runs keys until an exit is requested; returns exit_value.
 int edit_loop();
@@ -16,9 +18,6 @@ int edit_loop();
 int read_argument_and_key(int& f, int& n);
 int execute_key(int key, int f, int n);
 int run_binding(const KeyBinding& binding, int f, int n);
-// Runs a macro buffer once; installed by the macro language. While it is
-// null, keys bound to macro buffers fail.
-extern int (*run_macro_buffer)(Buffer* b);
 
 // Commands of the edit loop.
 int abort_command(int f, int n);

@@ -29,19 +29,6 @@ int macro_repeat = 0;
 
 KeyBinding cmd_hook, wrap_hook, read_hook, write_hook, buf_hook, exb_hook, exit_hook;
 
-int gflags = GF_READ_FIRST;
-int softtab = 0;
-int fillcol = 72;
-int modeflag = TRUE;
-int popflag = TRUE;
-int yankflag = FALSE;
-int timeflag = FALSE;
-int posflag = FALSE;
-int discmd = TRUE;
-int disinp = TRUE;
-int acount = 256;
-int asave = 256;
-std::string lterm;
 
 int request_exit(int v) {
   exit_value = v;

@@ -16,6 +16,7 @@
 #include "text/services.h"
 #include "text/status.h"
 #include "text/undo.h"
+#include "text/settings.h"
 
 // Every command takes f (TRUE when a numeric argument was given) and n (the
 // argument, 1 by default) and returns a status. A failing command writes its
@@ -61,24 +62,8 @@ extern int macro_repeat;
 // The seven hooks.
 extern KeyBinding cmd_hook, wrap_hook, read_hook, write_hook, buf_hook, exb_hook, exit_hook;
 
-// ---- settings that several parts read (the macro variables of the same name)
-extern int gflags;      // $gflags
-extern int softtab;     // $softtab
-extern int fillcol;     // $fillcol
-extern int modeflag;    // $modeflag
-extern int popflag;     // $popflag
-extern int yankflag;    // $yankflag
-extern int timeflag;    // $timeflag
-extern int posflag;     // $posflag
-extern int discmd;      // $discmd
-extern int disinp;      // $disinp
-extern int acount;      // $acount
-extern int asave;       // $asave
-extern std::string lterm;  // $lterm
-// Paragraph and paging settings, kept with the motion commands.
-extern std::string paralead;  // $paralead: first characters that begin a paragraph
-extern std::string fmtlead;   // $fmtlead: first characters of a formatter line
-extern int overlap;           // $overlap: lines kept in view when paging
+// The settings (fillcol, discmd, ...) are declared by their list,
+// text/settings.h.
 
 // Records an exit request with status v; the edit loop returns at its next pass.
 int request_exit(int v);

@@ -4,7 +4,9 @@
 // the META and CTLX prefixes into the key after them.
 #include "core/input.h"
 
+#include <algorithm>
 #include <array>
+#include <deque>
 
 #include "core/edit_loop.h"
 #include "core/keys.h"
@@ -16,6 +18,7 @@
 
 int last_key = 0;
 int secret_input = 0;
+std::string pasted_text;
 int xpos = 0;
 int ypos = 0;
 
@@ -50,12 +53,90 @@ void queue_byte(const InputBytes& io, int c) {
   }
 }
 
+std::string paste_end;
+// The texts of the paste keys in the key queue, oldest first: keys can be
+// queued ahead while a long command looks for the abort key, so more than
+// one paste may wait.
+std::deque<std::string> queued_pastes;
+
+void clear_queue(const InputBytes& io) {
+  if (io.clear) io.clear();
+}
+
+// The bytes after the start of a bracketed paste, up to its end, become
+// pasted_text and one PASTE_KEY in the queue.
+void read_paste(const InputBytes& io) {
+  std::string text;
+  int silent = 0;
+  while (silent < PASTE_SILENT_WAITS) {
+    int c = io.timed();
+    if (c == READ_TIMEOUT) {
+      ++silent;
+      continue;
+    }
+    silent = 0;
+    text += static_cast<char>(c);
+    if (!paste_end.empty() && text.ends_with(paste_end)) {
+      text.resize(text.size() - paste_end.size());
+      break;
+    }
+  }
+  queued_pastes.push_back(std::move(text));
+  io.replace(PASTE_KEY);
+}
+
+// The key character of a mouse report's button field and final byte; 0 for
+// events that are dropped (motion, a release without its button).
+int mouse_key_char(int button, bool press) {
+  static constexpr int wheel[] = {MOUSE_WHEEL_UP, MOUSE_WHEEL_DOWN, MOUSE_WHEEL_LEFT, MOUSE_WHEEL_RIGHT};
+  static constexpr int buttons[] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT};
+  if (button & 32) return 0;
+  if (button & 64) return press ? wheel[button & 3] : 0;
+  if ((button & 3) == 3) return 0;
+  return buttons[button & 3] + (press ? 0 : MOUSE_RELEASE);
+}
+
+// The rest of a mouse report after "ESC [ <": "button;column;row" and "M"
+// for a press or "m" for a release. The event becomes the escape form of a
+// MOUS key with its column and row; a report that is not one leaves the
+// queue empty.
+void read_mouse_report(const InputBytes& io) {
+  constexpr int FIELD_MAX = 99999;
+  int fields[3] = {0, 0, 0};
+  int field = 0;
+  for (;;) {
+    int c = io.timed();
+    if (c >= '0' && c <= '9') {
+      fields[field] = std::min(fields[field] * 10 + (c - '0'), FIELD_MAX);
+    } else if (c == ';' && field < 2) {
+      ++field;
+    } else {
+      bool whole = (c == 'M' || c == 'm') && field == 2;
+      int key_char = whole ? mouse_key_char(fields[0], c == 'M') : 0;
+      if (key_char == 0) {
+        clear_queue(io);
+        return;
+      }
+      int flags = MOUS;
+      if (fields[0] & 4) flags |= SHFT;
+      if (fields[0] & 8) flags |= ALTD;
+      if (fields[0] & 16) flags |= CTRL;
+      io.replace(ESCAPE_FORM);
+      io.queue(flags >> 8);
+      io.queue(fields[1] - 1 - term.col_origin);
+      io.queue(fields[2] - 1 - term.row_origin);
+      io.queue(key_char);
+      return;
+    }
+  }
+}
+
 // Next key of the keyboard macro being replayed, or -1 when replay ended.
 int next_replayed_key() {
-  if (macro_pos < macro_end) return macro_keys[macro_pos++];
+  if (macro_pos < macro_end) return macro_keys[macro_pos++] & 0xFFFF;
   if (macro_end > 0 && --macro_repeat > 0) {
     macro_pos = 1;
-    return macro_keys[0];
+    return macro_keys[0] & 0xFFFF;
   }
   // An empty macro has nothing to show again.
   bool replayed = macro_end > 0;
@@ -65,7 +146,42 @@ int next_replayed_key() {
   return -1;
 }
 
+// A replayed paste: its text follows the PASTE_KEY, one byte per slot, up
+// to a second PASTE_KEY.
+void replay_paste_text() {
+  std::string text;
+  while (macro_pos < macro_end) {
+    int k = macro_keys[macro_pos++] & 0xFFFF;
+    if (k == PASTE_KEY) break;
+    text += static_cast<char>(k);
+  }
+  pasted_text = std::move(text);
+}
+
+// The next key of the terminal; a paste key brings its text along.
+int terminal_key() {
+  int key = term.get_char();
+  if (key == PASTE_KEY && !queued_pastes.empty()) {
+    pasted_text = std::move(queued_pastes.front());
+    queued_pastes.pop_front();
+  }
+  return key;
+}
+
 void record_key(int key) {
+  if (key == PASTE_KEY) {
+    // The paste is kept as its text between two PASTE_KEYs; one that does
+    // not fit ends the recording, as a full macro does.
+    std::size_t room = static_cast<std::size_t>(MACRO_KEYS - 1 - macro_pos);
+    if (pasted_text.size() + 2 > room) {
+      macro_mode = MACRO_STOP;
+      term_beep();
+      return;
+    }
+    macro_keys[macro_pos++] = static_cast<int16_t>(PASTE_KEY);
+    for (char c : pasted_text) macro_keys[macro_pos++] = static_cast<unsigned char>(c);
+    key = PASTE_KEY;
+  }
   macro_keys[macro_pos++] = static_cast<int16_t>(key);
   macro_end = macro_pos;
   if (macro_pos >= MACRO_KEYS - 1) {
@@ -79,12 +195,15 @@ void record_key(int key) {
 // it by an earlier look for the abort key.
 int sequence_start = 0;
 
+void clear_sequence() { drop_queued(sequence_start, queued_entries() - sequence_start); }
+
 void replace_sequence(int code) {
-  drop_queued(sequence_start, queued_entries() - sequence_start);
+  clear_sequence();
   queue_key(code);
 }
 
-const InputBytes terminal_bytes = {read_byte_blocking, read_byte_timed, queue_key, replace_sequence};
+const InputBytes terminal_bytes = {read_byte_blocking, read_byte_timed, queue_key, replace_sequence,
+                                   clear_sequence};
 
 // Control characters as CTRL codes, as read_key delivers them.
 int control_key(int key) {
@@ -147,6 +266,8 @@ int add_key_sequence(std::string_view text, int code) {
   return TRUE;
 }
 
+void set_paste_end(std::string_view text) { paste_end = text; }
+
 void clear_key_sequences() {
   nodes.fill(KeyNode{});
   nodes_used = 0;
@@ -168,7 +289,13 @@ void decode_input_from(const InputBytes& io) {
   for (;;) {
     if (nodes[node].byte == c) {
       if (nodes[node].child < 0) {
-        io.replace(nodes[node].code);
+        int code = nodes[node].code;
+        if (code == PASTE_SEQUENCE)
+          read_paste(io);
+        else if (code == MOUSE_SEQUENCE)
+          read_mouse_report(io);
+        else
+          io.replace(code);
         return;
       }
       node = nodes[node].child;
@@ -197,12 +324,13 @@ int read_raw_key() {
     key_pushed = false;
     return pushed_key;
   }
-  if (secret_input) return term.get_char();
+  if (secret_input) return terminal_key();
   if (macro_mode == MACRO_PLAY) {
     int key = next_replayed_key();
+    if (key == PASTE_KEY) replay_paste_text();
     if (key >= 0) return key;
   }
-  int key = term.get_char();
+  int key = terminal_key();
   last_key = key;
   if (macro_mode == MACRO_RECORD) record_key(key);
   return key;
@@ -213,6 +341,7 @@ int read_key() {
   // keys; the keys then come from the terminal again.
   if (macro_mode == MACRO_PLAY && abort_requested()) macro_mode = MACRO_STOP;
   int key = read_raw_key();
+  if (key == PASTE_KEY) return key;
   if (key == ESCAPE_FORM) {
     int flags = read_raw_key();
     if (flags & ESCAPE_MOUSE) {

@@ -29,7 +29,42 @@ struct InputBytes {
   int (*timed)();        // one byte, or READ_TIMEOUT after half a second
   void (*queue)(int);    // append to the key queue
   void (*replace)(int);  // empty the key queue and append
+  void (*clear)();       // empty the key queue
 };
+
+// ---- bracketed paste and mouse reports --------------------------------------
+//
+// Terminals that can bracket pasted text send it between a start and an end
+// sequence, and report mouse events as "ESC [ < button ; column ; row M"
+// (release: "m"). The start of each is stored in the key-sequence map with
+// one of these codes, which the decoder acts on instead of queuing them.
+inline constexpr int PASTE_SEQUENCE = 0x10001;
+inline constexpr int MOUSE_SEQUENCE = 0x10002;
+
+// The key of a paste: the text is in pasted_text. It has the one flag bit
+// of a 16-bit key code that no key uses, so no binding can match it.
+inline constexpr int PASTE_KEY = 0x8000;
+// The text of the last PASTE_KEY read, exactly as the terminal sent it.
+extern std::string pasted_text;
+// The end sequence of a paste; the paste also ends after this many
+// half-second waits without a byte (a terminal that lost the end).
+void set_paste_end(std::string_view text);
+inline constexpr int PASTE_SILENT_WAITS = 6;
+
+// Mouse keys: MOUS with the character below, SHFT, ALTD and CTRL for the
+// shift, meta and control keys held; $xpos and $ypos hold the column and row
+// within the editor's area, counted from 0. A press of the left, middle or
+// right button gives MSL, MSM or MSR, its release MSl, MSm or MSr; the wheel
+// MSU and MSD, sideways MS< and MS>. Motion is never asked for; a report
+// of it is dropped.
+inline constexpr int MOUSE_LEFT = 'L';
+inline constexpr int MOUSE_MIDDLE = 'M';
+inline constexpr int MOUSE_RIGHT = 'R';
+inline constexpr int MOUSE_RELEASE = 0x20;  // added to a press: its release
+inline constexpr int MOUSE_WHEEL_UP = 'U';
+inline constexpr int MOUSE_WHEEL_DOWN = 'D';
+inline constexpr int MOUSE_WHEEL_LEFT = '<';
+inline constexpr int MOUSE_WHEEL_RIGHT = '>';
 // Reads terminal bytes and appends keys to the key queue: a stored sequence
 // becomes its key code, anything else arrives byte by byte, a NUL byte as
 // the escape form of CTRL-space (0, 1, 32).

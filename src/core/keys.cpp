@@ -10,6 +10,7 @@
 #include "core/input.h"
 #include "core/prompt.h"
 #include "display/message.h"
+#include "macro/command_line.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -17,14 +18,12 @@
 
 int abort_key = CTRL | 'G';
 int quote_key = CTRL | 'Q';
-int sterm = CTRL | '[';
-int isterm = CTRL | '[';
 
 KeyBinding key_bindings[BINDING_SLOTS];
 
 namespace {
 
-constexpr std::array<DefaultBinding, 154> default_bindings = {{
+constexpr std::array<DefaultBinding, 157> default_bindings = {{
     // Control keys.
     {"^A", "beginning-of-line"}, {"^B", "backward-character"}, {"^C", "insert-space"},
     {"^D", "delete-next-character"}, {"^E", "end-of-line"}, {"^F", "forward-character"},
@@ -85,6 +84,8 @@ constexpr std::array<DefaultBinding, 154> default_bindings = {{
     {"FN>", "end-of-file"}, {"FNN", "next-line"}, {"FNV", "next-page"},
     {"FNC", "insert-space"}, {"FND", "delete-next-character"}, {"FN^B", "previous-word"},
     {"FN^F", "next-word"}, {"FN^Z", "previous-paragraph"}, {"FN^V", "next-paragraph"},
+    // Mouse keys (while $mouse is on): the left button, the wheel.
+    {"MSL", "move-to-mouse"}, {"MSU", "mouse-scroll-up"}, {"MSD", "mouse-scroll-down"},
 }};
 
 // Command names are compared on at most this many characters.
@@ -189,12 +190,9 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 namespace {
 
 // Each goes from here when its command is built.
-constexpr std::array<std::string_view, 23> unbuilt = {
-    "case-word-capitalize", "case-word-lower", "case-word-upper", "count-words", "delete-next-word",
-    "delete-previous-word", "display", "execute-command-line", "execute-file", "execute-procedure",
-    "fill-paragraph", "hunt-backward", "hunt-forward", "incremental-search", "kill-paragraph",
-    "next-word", "previous-word", "query-replace-string", "replace-string",
-    "reverse-incremental-search", "search-forward", "search-reverse", "set",
+constexpr std::array<std::string_view, 8> unbuilt = {
+    "hunt-backward", "hunt-forward", "incremental-search", "query-replace-string", "replace-string",
+    "reverse-incremental-search", "search-forward", "search-reverse",
 };
 
 }  // namespace
@@ -336,8 +334,9 @@ int set_hook_from_name(KeyBinding& hook, std::string_view name) {
 int read_key_to_bind(bool single) {
   if (running_command_line) {
     // From a command line the key is the next argument, given by its name.
+    // An empty name (the line ran out) names no key.
     std::string text;
-    if (!command_line_argument || command_line_argument("", text, 256) != TRUE) return NO_KEY;
+    if (macro_argument(text) != TRUE || text.empty()) return NO_KEY;
     return parse_key_name(text);
   }
   return single ? read_key() : read_command_key();

@@ -38,8 +38,7 @@ struct DefaultBinding {
 
 extern int abort_key;  // CTRL-G by default
 extern int quote_key;  // CTRL-Q by default
-extern int sterm;      // $sterm, escape by default
-extern int isterm;     // $isterm
+// sterm and isterm ($sterm, $isterm, escape by default) are settings.
 
 // Name of a key code ("^X^F", "M-A", "FNP"), and the inverse. parse_key_name
 // reads the prefixes and one character; anything after it is ignored. An
@@ -50,7 +49,8 @@ int parse_key_name(std::string_view text);
 
 // The binding table, ended by the first BIND_NONE entry.
 extern KeyBinding key_bindings[BINDING_SLOTS];
-// The 154 bindings the table starts with.
+// The 157 bindings the table starts with: 154 keys of the keyboard and three
+// of the mouse.
 std::span<const DefaultBinding> default_keymap();
 // The commands the default keymap names that are still to be built: their
 // keys stay unbound until they are. Every other name in the keymap is in the

@@ -6,6 +6,7 @@
 
 #include "core/edit_loop.h"
 #include "core/keys.h"
+#include "core/program_options.h"
 #include "display/display.h"
 #include "display/resize.h"
 #include "files/lock.h"
@@ -36,6 +37,8 @@ void run_until_exit() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help and --version answer without touching the terminal.
+  if (int status = early_exit_status(argc, argv); status != GO_ON_EDITING) return status;
   std::set_new_handler(on_memory_exhausted);
   hold_memory_reserve();
   install_window_size_signal();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "commands/paste.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -14,13 +15,14 @@
 #include "display/message.h"
 #include "display/terminal.h"
 #include "files/directory.h"
+#include "macro/command_line.h"
+#include "macro/variables.h"
 #include "text/buffer.h"
 #include "text/characters.h"
 #include "text/line.h"
 #include "text/window.h"
 
 int running_command_line = 0;
-int (*command_line_argument)(std::string_view prompt, std::string& reply, int size) = nullptr;
 
 namespace {
 
@@ -34,13 +36,6 @@ constexpr int DELETE = 127;
 
 // Completion adds characters up to this length at most.
 constexpr std::size_t COMPLETION_MAX = 128;
-
-// The reply from the command text while a command line runs.
-int reply_from_command_line(std::string_view prompt, std::string& reply, int size) {
-  reply.clear();
-  if (!command_line_argument) return FALSE;
-  return command_line_argument(prompt, reply, size);
-}
 
 bool is_control(int c) { return c < 32 || c == DELETE; }
 
@@ -182,6 +177,7 @@ const char* too_long_message(int kind) {
   switch (kind) {
     case NAME_FILE: return "File name too long";
     case NAME_BUFFER: return "Buffer name too long";
+    case NAME_VARIABLE: return "Variable name too long";
     default: return "Command name too long";
   }
 }
@@ -205,6 +201,8 @@ void for_each_candidate(int kind, std::string_view reply, Visit visit) {
     for (const Buffer* b = buffer_list; b; b = b->chain) visit(std::string_view(b->buffer_name));
   } else if (kind == NAME_FILE) {
     for (const std::string& name : file_name_candidates(reply)) visit(std::string_view(name));
+  } else if (kind == NAME_VARIABLE) {
+    for (const std::string& name : variable_names()) visit(std::string_view(name));
   }
 }
 
@@ -370,16 +368,7 @@ int ask_yes_no(std::string_view question) {
 }
 
 int read_reply(std::string_view prompt, std::string& reply, int size) {
-  if (running_command_line) {
-    // Filled in by the command-line interpreter: the next argument of the
-    // command text, evaluated.
-    return reply_from_command_line(prompt, reply, size);
-  }
-  if (discmd)
-    message("%s", std::string(prompt).c_str());
-  else
-    erase_message();  // with $discmd off this only puts the cursor there
-  return read_line(reply, size, CTRL | 'M');
+  return next_argument(prompt, reply, size, CTRL | 'M');
 }
 
 int read_bounded_reply(std::string_view prompt, std::string& reply, std::size_t limit,
@@ -402,6 +391,12 @@ int read_line(std::string& reply, int size, int terminator) {
   for (;;) {
     term.flush();
     int key = read_key();
+    if (key == PASTE_KEY) {
+      // A paste gives its first line, quoted or not.
+      for (char c : first_pasted_line(pasted_text)) add_reply_char(reply, room, static_cast<unsigned char>(c));
+      quoted = false;
+      continue;
+    }
     if (!quoted) {
       if (key == terminator) {
         erase_message();
@@ -446,10 +441,10 @@ std::optional<std::string> read_name(std::string_view prompt, std::string_view d
                                      int kind, int maximum) {
   std::size_t limit = static_cast<std::size_t>(std::clamp(maximum, 0, NAME_REPLY_MAX));
   if (running_command_line) {
-    // Filled in by the command-line interpreter: the next argument of the
-    // command text, evaluated, with room for one character too many.
+    // The next argument of the command text, evaluated, with room for one
+    // character too many.
     std::string reply;
-    if (reply_from_command_line(prompt, reply, static_cast<int>(limit) + 2) != TRUE) return std::nullopt;
+    if (next_argument(prompt, reply, static_cast<int>(limit) + 2, CTRL | 'M') != TRUE) return std::nullopt;
     return refused_if_too_long(std::move(reply), kind, limit);
   }
   // The default may be a view of a name that the completion list or a
@@ -465,6 +460,16 @@ std::optional<std::string> read_name(std::string_view prompt, std::string_view d
   for (;;) {
     term.flush();
     int key = read_key();
+    if (key == PASTE_KEY) {
+      // A pasted name is taken as it stands, blanks too; it completes
+      // nothing.
+      for (char p : first_pasted_line(pasted_text)) {
+        if (static_cast<unsigned char>(p) < ' ' || p == DELETE || reply.size() >= limit) continue;
+        reply += p;
+        echo_typed(std::string(1, p), 1);
+      }
+      continue;
+    }
     if (key & (SPEC | MOUS)) continue;
     int c = key_to_char(key);
     if (quoted) {

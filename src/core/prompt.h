@@ -10,17 +10,15 @@
 struct Buffer;
 
 // Set while a command runs from a command line or a macro; every prompt then
-// takes its reply from the command text instead of the keyboard.
+// takes its reply from the command text instead of the keyboard: the next
+// token of the running line, evaluated (macro/command_line.h, which saves
+// and restores the line and this flag around every line, so lines nest).
+// Yes/no questions always ask at the keyboard.
 extern int running_command_line;
 
-// The reply source while running_command_line is set: evaluates the next
-// argument of the command text into reply (at most size - 1 characters) and
-// returns TRUE, FALSE or ABORT. Installed by the command-line interpreter;
-// while it is null, prompts from a command line fail with FALSE.
-extern int (*command_line_argument)(std::string_view prompt, std::string& reply, int size);
-
-// Kinds of names read_name completes.
-enum NameKind : int { NAME_BUFFER = 0, NAME_COMMAND = 1, NAME_FILE = 2 };
+// Kinds of names read_name completes; NAME_VARIABLE completes "$" and "%"
+// variable names.
+enum NameKind : int { NAME_BUFFER = 0, NAME_COMMAND = 1, NAME_FILE = 2, NAME_VARIABLE = 3 };
 
 // Longest reply read_name returns.
 inline constexpr int NAME_REPLY_MAX = 255;

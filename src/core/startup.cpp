@@ -12,7 +12,10 @@
 #include "files/crypt.h"
 #include "files/file_commands.h"
 #include "files/names.h"
+#include "macro/command_files.h"
+#include "macro/command_line.h"
 #include "macro/values.h"
+#include "macro/variables.h"
 #include "text/buffer.h"
 #include "text/characters.h"
 #include "text/kill.h"
@@ -33,15 +36,21 @@ KeyBinding command_hook_named(std::string_view name) {
   return hook;
 }
 
+}  // namespace
+
 void set_default_hooks() {
   cmd_hook = read_hook = write_hook = buf_hook = exb_hook = exit_hook = command_hook_named("nop");
   wrap_hook = command_hook_named("wrap-word");
 }
 
+namespace {
+
 // Command-line state: options change how the file names after them are
 // handled.
 struct StartupState {
   bool view = false;
+  bool error_file = false;
+  bool startup_done = false;
   bool encrypt = false;
   std::string key;  // the -k key as typed; wiped when start-up is done
   bool goto_set = false;
@@ -108,9 +117,23 @@ void take_key(StartupState& state, char* argument) {
   for (char* p = argument + 2; *p; ++p) *p = '\0';
 }
 
-// One option: the text after the "-". value_follows: another argument
-// follows it (the value of -i).
-void handle_option(StartupState& state, std::string_view option, bool value_follows) {
+// -i: the variable named by the rest of the option (at most 16 characters)
+// gets the value, the next argument, found the way the set command finds
+// it. FALSE when there is no such variable: the value is then not used.
+bool set_variable_option(std::string_view name, std::string_view value) {
+  std::string cut = bounded(name, VARIABLE_TOKEN_SIZE - 1);
+  VariableRef ref = find_variable(cut, SCOPE_GLOBAL);
+  if (ref.kind == VAR_NONE) {
+    message("%%No such variable as '%s'", cut.c_str());
+    return false;
+  }
+  set_variable(ref, value);
+  return true;
+}
+
+// One option: the text after the "-". value: the argument after it, the
+// value of -i, or null when none follows. TRUE when the option used it.
+bool handle_option(StartupState& state, std::string_view option, const char* value) {
   char letter = static_cast<char>(to_upper(option.empty() ? 0 : option[0]));
   std::string_view rest = option.empty() ? option : option.substr(1);
   switch (letter) {
@@ -124,11 +147,9 @@ void handle_option(StartupState& state, std::string_view option, bool value_foll
       state.goto_set = true;
       state.goto_char = string_to_int(rest);
       break;
+    case 'E': state.error_file = true; break;
     case 'I':
-      // No macro variables can be set from here yet: every name is unknown,
-      // and its value is handled as the next argument.
-      if (value_follows) message("%%No such variable as '%s'", bounded(rest, 16).c_str());
-      break;
+      return value && set_variable_option(rest, value);
     case 'R': restricted_mode = TRUE; break;
     case 'U':
       // -u (or -u1): the text is UTF-8; -u0: the text is bytes, whatever
@@ -138,6 +159,7 @@ void handle_option(StartupState& state, std::string_view option, bool value_foll
     case 'S': state.search_set = true; break;
     default: break;  // unknown options are ignored
   }
+  return false;
 }
 
 // Goes to the goto line and character; true when a failure was reported.
@@ -181,15 +203,21 @@ void parse_command_line(int argc, char** argv) {
   disphigh = FALSE;
   lterm.clear();
   StartupState state;
+  bool files_only = false;  // after "--" every argument names a file
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'k' || arg[1] == 'K')) {
+    if (files_only) {
+      add_file_buffer(state, arg);
+    } else if (arg == "--") {
+      files_only = true;
+    } else if (arg.size() > 1 && arg[0] == '-' && (arg[1] == 'k' || arg[1] == 'K')) {
       take_key(state, argv[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      handle_option(state, arg.substr(1), i + 1 < argc);
+      if (handle_option(state, arg.substr(1), i + 1 < argc ? argv[i + 1] : nullptr)) ++i;
     } else if (arg.size() > 1 && arg[0] == '@') {
-      // A start-up file named here replaces the default one; running command
-      // files comes with the macro language.
+      // A start-up file named here replaces the default one, even when it
+      // cannot be found.
+      if (run_startup_file(arg.substr(1)) == TRUE) state.startup_done = true;
     } else if (!arg.empty() && arg[0] == '+') {
       // A lone "+" names line 0, which the goto then refuses.
       state.goto_set = true;
@@ -199,15 +227,21 @@ void parse_command_line(int argc, char** argv) {
     }
   }
   wipe_secret(state.key);
-  Buffer* main_buffer = current_buffer;
+  if (state.error_file && run_startup_file("error.cmd") == TRUE) state.startup_done = true;
+  if (!state.startup_done) run_startup_file("");
+
+  // A start-up file may have deleted buffers, main or the first file's
+  // among them, or shown main in a window of its own.
+  Buffer* main_buffer = find_buffer("main", false, 0);
+  if (!is_listed(state.first)) state.first = nullptr;
   if (state.first && (gflags & GF_READ_FIRST)) {
     switch_to_buffer(state.first);
     state.first->modes |= global_modes;
     std::string shown = last_message;
     update_display(true);
     if (!shown.empty()) message("%s", shown.c_str());
-    kill_buffer(main_buffer);
-  } else {
+    if (main_buffer && main_buffer != state.first && main_buffer->display_count == 0) kill_buffer(main_buffer);
+  } else if (main_buffer) {
     main_buffer->modes |= global_modes;
   }
   if (go_to_start_position(state) || state.notice.empty()) return;

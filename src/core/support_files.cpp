@@ -3,7 +3,10 @@
 #include "commands/window_commands.h"
 #include "core/support_files.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "core/editor.h"
 #include "display/display.h"
@@ -25,6 +28,19 @@ std::string in_directory(std::string_view dir, std::string_view name) {
   return path;
 }
 
+// Where the editor's own files are, seen from the program: beside it (a
+// build tree), and in share/tavik/ beside its bin/ (wherever it was
+// installed or unpacked). The directory the build was told to install into
+// stands in when the program cannot be found.
+std::vector<std::string> program_directories() {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {TAVIK_DATA_DIR};
+  std::string program(path, static_cast<std::size_t>(n));
+  std::string dir = program.substr(0, program.rfind('/') + 1);
+  return {dir, dir + "../share/tavik/"};
+}
+
 }  // namespace
 
 std::string find_support_file(std::string_view name, bool use_home) {
@@ -44,9 +60,11 @@ std::string find_support_file(std::string_view name, bool use_home) {
       rest.remove_prefix(colon + 1);
     }
   }
-  for (std::string_view dir : {"/usr/local/", "/usr/lib/", ""})
+  for (std::string_view dir : {"/usr/local/", "/usr/lib/"})
     if (std::string found = readable(in_directory(dir, name)); !found.empty()) return found;
-  return {};
+  for (const std::string& dir : program_directories())
+    if (std::string found = readable(in_directory(dir, name)); !found.empty()) return found;
+  return readable(std::string(name));
 }
 
 int help(int, int) {

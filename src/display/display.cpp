@@ -12,6 +12,7 @@
 
 #include "core/editor.h"
 #include "core/input.h"
+#include "core/version.h"
 #include "display/message.h"
 #include "display/resize.h"
 #include "display/terminal.h"
@@ -35,11 +36,6 @@ int64_t vt_col = 0;
 int64_t tab_base = 0;
 std::string last_time;
 
-int sscroll = FALSE;
-int hscroll = TRUE;
-int hjump = 1;
-int hilight = 10;
-int popwait = TRUE;
 
 namespace {
 
@@ -47,8 +43,6 @@ std::vector<VirtualRow> virtual_rows;
 std::vector<VirtualRow> physical_rows;
 VirtualRow scratch_row;  // absorbs writes to rows outside the images
 
-constexpr std::string_view product_name = "Tarnwright";
-constexpr std::string_view product_version = "4.04";
 
 void size_row(VirtualRow& r, int columns) {
   r.text.assign(static_cast<std::size_t>(columns) + 4, ' ');
@@ -342,9 +336,9 @@ void draw_mode_line(Window* w) {
     s += fill;
   }
   s += ' ';
-  s += product_name;
+  s += PRODUCT_NAME;
   s += ' ';
-  s += product_version;
+  s += PRODUCT_VERSION;
   s += ' ';
   if (timeflag && w->chain == nullptr) {
     std::string hhmm = time_of_day();

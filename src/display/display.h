@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/settings.h"
 #include "text/window.h"
 
 struct Buffer;
@@ -63,12 +64,8 @@ extern int64_t vt_col;  // may be negative: such characters are counted, not sto
 extern int64_t tab_base;  // added to vt_col for tab stops on scrolled text
 extern std::string last_time;  // HH:MM last drawn on a mode line
 
-// Settings of the display (the macro variables of the same names).
-extern int sscroll;  // $sscroll: scroll a line at a time
-extern int hscroll;  // $hscroll: whole windows scroll sideways
-extern int hjump;    // $hjump: columns per sideways step, 1..cols-1
-extern int hilight;  // $hilight: first of the two marks highlighted; 255 none
-extern int popwait;  // $popwait: pop-ups wait for a key after each page
+// The display's settings (sscroll, hscroll, hjump, hilight, popwait) are
+// declared by their list.
 
 // Opens the terminal and allocates both images. TRUE; on an allocation
 // failure calls request_exit(1) and returns FALSE.

@@ -21,6 +21,7 @@
 #include "core/keys.h"
 #include "display/display.h"
 #include "display/resize.h"
+#include "display/terminfo_param.h"
 
 
 int can_reverse = 0;
@@ -51,6 +52,28 @@ std::array<std::string, 16> palette_strings;  // CLRMAP copies, kept alive here
 char cap_area[1024];
 char termcap_entry[1024];
 const char* close_string = nullptr;
+
+// ---- what the terminal offers beyond that table ------------------------------
+
+char extension_area[512];
+bool colour_strings = false;             // the terminal has "c0": colours by the table
+const char* af_cap = nullptr;            // "AF", "AB": a colour by its number
+const char* ab_cap = nullptr;
+const char* colour_reset_cap = nullptr;  // "op", else "me": the terminal's own colours
+int colour_count = 0;                    // "Co"
+const char* paste_on_cap = nullptr;      // "BE", "BD": bracketed paste, when "PS"
+const char* paste_off_cap = nullptr;     // and "PE" exist too
+const char* mouse_cap = nullptr;         // "XM": mouse reports on (1) or off (0)
+bool mouse_sent = false;                 // the terminal was told to report the mouse
+// Undoes the input modes and colours set through the strings above; sent
+// whenever the terminal is handed back (exit, subshell, fatal signal).
+std::string give_back;
+
+// The report of a mouse event in the form "XM" asks for begins so.
+constexpr const char* MOUSE_REPORT_START = "\x1b[<";
+
+constexpr int DEFAULT_FG = 7;  // the editor's own colours, 7 on 0
+constexpr int DEFAULT_BG = 0;
 
 struct KeyCap {
   const char* name;
@@ -122,6 +145,7 @@ void restore_raw_terminal() {
   if (!raw_active) return;
   raw_active = 0;
   if (close_string) write_all(term_output_fd, close_string, std::strlen(close_string));
+  write_all(term_output_fd, give_back.data(), give_back.size());
   if (caps[CAP_KE]) write_all(term_output_fd, caps[CAP_KE], std::strlen(caps[CAP_KE]));
   tcsetattr(term_input_fd, TCSADRAIN, &saved_tty_modes);
 }
@@ -242,6 +266,8 @@ int tc_put_char(int c) {
 
 int tc_open_keyboard() {
   put_cap(caps[CAP_KS]);
+  put_cap(paste_on_cap);
+  sync_mouse_reporting();
   tc_flush();
   return 0;
 }
@@ -308,16 +334,52 @@ int tc_set_reverse(int state) {
 
 int tc_set_resolution(int) { return 0; }
 
+// Colours by number, on terminals without the "c0" strings: 7 on 0, the
+// editor's default, is the terminal's own pair, which "op" (or "me") gives
+// back for both at once; the others go through "AF" and "AB", all 16 where
+// the terminal has them, else modulo 8.
+int numbered_colour(int color) { return colour_count >= 16 ? color : color & 7; }
+
+void reset_colours_keeping(int fg, int bg) {
+  put_cap(colour_reset_cap);
+  current_fg = DEFAULT_FG;
+  current_bg = DEFAULT_BG;
+  if (fg >= 0) tc_set_foreground(fg);
+  if (bg >= 0) tc_set_background(bg);
+}
+
 int tc_set_foreground(int color) {
-  if (color == current_fg || !caps[CAP_C0]) return 0;
-  put_cap(caps[CAP_C0 + (color & 7)]);
+  if (color == current_fg) return 0;
+  // The strings of the table (or of $palette) come first; on a terminal
+  // without "c0" a colour that $palette gave no string goes by number.
+  const char* own = caps[CAP_C0 + (color & 7)];
+  if (colour_strings || own) {
+    put_cap(own);
+  } else if (!af_cap) {
+    return 0;
+  } else if (color == DEFAULT_FG && colour_reset_cap) {
+    reset_colours_keeping(-1, current_bg);
+    return 0;
+  } else {
+    put_cap(with_parameter(af_cap, numbered_colour(color)).c_str());
+  }
   current_fg = color;
   return 0;
 }
 
 int tc_set_background(int color) {
-  if (color == current_bg || !caps[CAP_C0]) return 0;
-  put_cap(caps[CAP_D0 + (color & 7)]);
+  if (color == current_bg) return 0;
+  const char* own = caps[CAP_D0 + (color & 7)];
+  if (colour_strings || own) {
+    put_cap(own);
+  } else if (!ab_cap) {
+    return 0;
+  } else if (color == DEFAULT_BG && colour_reset_cap) {
+    reset_colours_keeping(current_fg, -1);
+    return 0;
+  } else {
+    put_cap(with_parameter(ab_cap, numbered_colour(color)).c_str());
+  }
   current_bg = color;
   return 0;
 }
@@ -334,6 +396,35 @@ void load_key_sequences() {
   char* area = cap_area + sizeof cap_area / 2;  // unused by ncurses, kept for other libraries
   for (const KeyCap& k : key_caps)
     if (const char* s = tgetstr(const_cast<char*>(k.name), &area)) add_key_sequence(s, k.code);
+}
+
+// Colours by number, bracketed paste and mouse reports, where the terminal
+// has them; and what gives them back.
+void load_extensions() {
+  colour_strings = caps[CAP_C0] != nullptr;
+  char* area = extension_area;
+  auto get = [&area](const char* name) -> const char* { return tgetstr(const_cast<char*>(name), &area); };
+  af_cap = get("AF");
+  ab_cap = get("AB");
+  colour_reset_cap = get("op");
+  if (!colour_reset_cap) colour_reset_cap = get("me");
+  colour_count = tgetnum(const_cast<char*>("Co"));
+  const char* be = get("BE");
+  const char* bd = get("BD");
+  const char* ps = get("PS");
+  const char* pe = get("PE");
+  if (be && bd && ps && pe && add_key_sequence(ps, PASTE_SEQUENCE) == TRUE) {
+    paste_on_cap = be;
+    paste_off_cap = bd;
+    set_paste_end(pe);
+  }
+  const char* xm = get("XM");
+  if (xm && add_key_sequence(MOUSE_REPORT_START, MOUSE_SEQUENCE) == TRUE) mouse_cap = xm;
+
+  give_back.clear();
+  if (paste_off_cap) give_back += paste_off_cap;
+  if (mouse_cap) give_back += with_parameter(mouse_cap, 0);
+  if (!colour_strings && (af_cap || ab_cap) && colour_reset_cap) give_back += colour_reset_cap;
 }
 
 int tc_open() {
@@ -365,6 +456,7 @@ int tc_open() {
   can_reverse = caps[CAP_SO] && caps[CAP_SE];
   can_erase_eol = caps[CAP_CE] != nullptr;
   load_key_sequences();
+  load_extensions();
 
   install_fatal_signal_handlers();
   if (set_raw_mode() != 0) fail_open("Cannot open terminal");
@@ -432,6 +524,10 @@ int set_raw_mode() {
 
 int restore_tty() {
   if (close_string) write_all(term_output_fd, close_string, std::strlen(close_string));
+  write_all(term_output_fd, give_back.data(), give_back.size());
+  // The terminal's colours and mouse reports are its own again.
+  mouse_sent = false;
+  current_fg = current_bg = -1;
   raw_active = 0;
   if (!modes_saved) return 0;
   return tcsetattr(term_input_fd, TCSADRAIN, &saved_tty_modes) == 0 ? 0 : -1;
@@ -458,6 +554,15 @@ void queue_key(int value) {
   }
   key_queue[queue_write++] = value;
 }
+
+void sync_mouse_reporting() {
+  bool want = mouse_reporting && mouse_cap && driver_open;
+  if (want == mouse_sent) return;
+  put_cap(with_parameter(mouse_cap, want ? 1 : 0).c_str());
+  mouse_sent = want;
+}
+
+bool mouse_reports_on() { return mouse_sent; }
 
 void replace_queue(int value) {
   queue_read = queue_write = 0;
@@ -529,11 +634,21 @@ std::string current_time() {
   return result;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 16> colour_names = {
+    "BLACK", "RED",  "GREEN", "YELLOW", "BLUE",   "MAGENTA",  "CYAN",  "GREY",
+    "GRAY",  "LRED", "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE",
+};
+
+}  // namespace
+
+std::string_view colour_name(int index) {
+  if (index < 0 || index >= static_cast<int>(colour_names.size())) return {};
+  return colour_names[static_cast<std::size_t>(index)];
+}
+
 int colour_index(std::string_view name) {
-  static constexpr std::array<std::string_view, 16> colour_names = {
-      "BLACK", "RED",  "GREEN", "YELLOW", "BLUE",   "MAGENTA",  "CYAN",  "GREY",
-      "GRAY",  "LRED", "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE",
-  };
   for (std::size_t i = 0; i < colour_names.size(); ++i)
     if (colour_names[i] == name) return static_cast<int>(i);
   return -1;

@@ -99,6 +99,14 @@ int restore_tty();
 // Sends a capability string with padding; nullptr sends nothing.
 void put_cap(const char* cap);
 
+// Tells the terminal to report the mouse, or to stop, when $mouse no longer
+// matches what it was told last; nothing on a terminal without "XM". The
+// edit loop calls it between keys, the driver when it takes the terminal
+// (back); handing the terminal back turns the reports off.
+void sync_mouse_reporting();
+// The terminal was told to report the mouse and has not been told to stop.
+bool mouse_reports_on();
+
 // Handles a text assigned to $palette: "KEYMAP name sequence" adds an input
 // sequence for a key, "CLRMAP index string" replaces colour string index
 // (0-7 foreground, 8-15 background). 0 when applied or not a palette form;
@@ -110,3 +118,5 @@ std::string current_time();
 
 // Index 0..15 of an upper-case colour name, -1 when it names no colour.
 int colour_index(std::string_view name);
+// The upper-case name of colour index 0..15; empty for any other index.
+std::string_view colour_name(int index);

@@ -32,7 +32,6 @@
 #include "text/undo.h"
 #include "text/window.h"
 
-int newscreen = FALSE;
 
 namespace {
 

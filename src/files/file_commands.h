@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-// $newscreen: find-file shows a newly found buffer on a screen of its own,
-// named after the buffer.
-extern int newscreen;
+// $newscreen (newscreen, text/settings.h): find-file shows a newly found
+// buffer on a screen of its own, named after the buffer.
+#include "text/settings.h"
 
 // Replaces the current buffer's text with the file (asking "Discard
 // changes" for a changed buffer) and gives the buffer that file name; every

@@ -24,7 +24,6 @@
 #include "files/state_directory.h"
 #include "text/line.h"
 
-int ssave = TRUE;
 
 const FileSystemCalls real_file_calls = {
     .read = ::read,

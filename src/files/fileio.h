@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "text/buffer.h"
+#include "text/settings.h"
 #include "text/line.h"
 
 // Statuses of this layer (fixed values).
@@ -29,8 +30,8 @@ inline constexpr int FILE_EOF = 2;        // no more lines
 inline constexpr int FILE_ERROR = 3;      // I/O error, message shown
 inline constexpr int FILE_NO_MEMORY = 4;  // the line buffer could not be obtained or grown
 
-// $ssave: save files through a temporary file that replaces the target.
-extern int ssave;
+// $ssave (ssave, text/settings.h): save files through a temporary file that
+// replaces the target.
 
 // Size the line buffer starts at (and is cut back to after a longer line).
 inline constexpr int32_t FILE_LINE_START = 128;

@@ -1,16 +1,100 @@
-// Conversions between the macro language's values (strings) and numbers.
+// The macro language's values and their conversions.
 #include "macro/values.h"
 
+#include "text/buffer.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skip_blanks(std::string_view text, std::size_t i) {
+  while (i < text.size() && is_blank(text[i])) ++i;
+  return i;
+}
+
+// Letters of either case match unless the current buffer is in EXACT mode.
+bool chars_match(unsigned char a, unsigned char b) {
+  if (a == b) return true;
+  if (current_buffer && (current_buffer->modes & MD_EXACT)) return false;
+  return to_upper(a) == to_upper(b);
+}
+
+constexpr int64_t RANDOM_MODULUS = 2147483647;  // 2^31 - 1
+
+}  // namespace
+
 int32_t string_to_int(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::size_t i = skip_blanks(text, 0);
   bool negative = i < text.size() && text[i] == '-';
   if (negative) ++i;
   if (i < text.size() && text[i] == '+') ++i;
   // Unsigned arithmetic wraps without undefined behaviour.
   uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+  for (; i < text.size() && is_digit(text[i]); ++i)
     value = value * 10u + static_cast<uint32_t>(text[i] - '0');
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
+}
+
+std::string int_to_string(int32_t value) { return std::to_string(value); }
+
+bool string_to_logical(std::string_view text) {
+  if (!text.empty() && text[0] == 'F') return false;
+  if (!text.empty() && text[0] == 'T') return true;
+  return string_to_int(text) != 0;
+}
+
+std::string logical_to_string(bool value) { return value ? "TRUE" : "FALSE"; }
+
+bool is_number(std::string_view text) {
+  std::size_t i = skip_blanks(text, 0);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (is_digit(text[i])) continue;
+    if (text[i] == '.' && !point) {
+      point = true;
+      continue;
+    }
+    break;
+  }
+  return skip_blanks(text, i) == text.size();
+}
+
+std::string& make_upper(std::string& text) {
+  for (char& c : text) {
+    unsigned char u = upper_of[static_cast<unsigned char>(c)];
+    if (u) c = static_cast<char>(u);
+  }
+  return text;
+}
+
+std::string& make_lower(std::string& text) {
+  for (char& c : text) {
+    unsigned char l = lower_of[static_cast<unsigned char>(c)];
+    if (l) c = static_cast<char>(l);
+  }
+  return text;
+}
+
+int string_index(std::string_view text, std::string_view pattern) {
+  for (std::size_t start = 0; start < text.size(); ++start) {
+    std::size_t k = 0;
+    while (k < pattern.size() && start + k < text.size() &&
+           chars_match(static_cast<unsigned char>(text[start + k]),
+                       static_cast<unsigned char>(pattern[k])))
+      ++k;
+    if (k == pattern.size()) return static_cast<int>(start + 1);
+  }
+  return 0;
+}
+
+int32_t next_random() {
+  int64_t seed = random_seed % RANDOM_MODULUS;
+  if (seed <= 0) seed = 1;
+  seed = 16807 * (seed % 127773) - 2836 * (seed / 127773);
+  if (seed <= 0) seed += RANDOM_MODULUS;
+  random_seed = static_cast<int>(seed);
+  return random_seed;
 }

@@ -15,7 +15,6 @@
 
 Buffer* buffer_list = nullptr;
 Buffer* current_buffer = nullptr;
-int dispundo = FALSE;
 int use_counter = 0;
 unsigned global_modes = 0;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "text/characters.h"
+#include "text/settings.h"
 
 struct Line;
 struct UndoEntry;
@@ -112,9 +113,8 @@ int clear_buffer(Buffer* b);
 // go) and freed: TRUE.
 int kill_buffer(Buffer* b);
 bool any_changed_buffer();
-// $dispundo: the buffer list (and the mode line) show use stamps and undo
-// counts.
-extern int dispundo;
+// dispundo ($dispundo, text/settings.h): the buffer list (and the mode line)
+// show use stamps and undo counts.
 // The name of the list buffer build_buffer_list fills.
 inline constexpr const char* BUFFER_LIST_NAME = "[Buffers]";
 // Fills "[Buffers]" (created invisible if missing). Status of clearing it,

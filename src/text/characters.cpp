@@ -12,8 +12,6 @@
 
 #include "text/status.h"
 
-int utf8 = FALSE;
-
 namespace {
 
 bool codeset_is_utf8() {

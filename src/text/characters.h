@@ -30,9 +30,10 @@
 #include <string>
 #include <string_view>
 
-// $utf8: the text is UTF-8. Chosen from the locale at start-up
-// (choose_text_mode); set only through set_utf8_mode.
-extern int utf8;
+// utf8 ($utf8, text/settings.h): the text is UTF-8. Chosen from the locale
+// at start-up (choose_text_mode), changed through set_utf8_mode, which makes
+// sure the C library's character type is UTF-8 too.
+#include "text/settings.h"
 
 // At start-up: takes the character type of the user's locale (LC_CTYPE from
 // the environment) and turns UTF-8 mode on when its code set is UTF-8.

@@ -5,9 +5,6 @@
 #include "text/status.h"
 #include "text/window.h"
 
-int hardtab = 8;
-int disphigh = FALSE;
-
 int64_t character_width_multibyte(std::string_view character, int64_t column) {
   const CharShape shape = char_shape(character);
   if (shape.kind == CHAR_BYTE) return char_width(static_cast<unsigned char>(character[0]), column);

@@ -11,9 +11,10 @@
 
 struct Line;
 
-// Settings the width rule reads (the macro variables of the same names).
-extern int hardtab;   // $hardtab: tab stops every hardtab columns; 0: tabs are "^I"
-extern int disphigh;  // $disphigh: bytes of 0x80 and above show as "^!" and the byte less 0x80
+// Settings the width rule reads (text/settings.h): hardtab ($hardtab), tab
+// stops every hardtab columns, 0: tabs are "^I"; disphigh ($disphigh), bytes
+// of 0x80 and above show as "^!" and the byte less 0x80.
+#include "text/settings.h"
 
 // Width of byte c (0..255) starting at column: a tab reaches the next
 // $hardtab stop (when $hardtab > 0); with $disphigh a byte of 0x80 and above

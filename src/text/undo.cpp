@@ -14,7 +14,6 @@
 #include "text/window.h"
 
 int undo_replaying = 0;
-int undoflag = TRUE;
 
 // ---- recording ---------------------------------------------------------------
 

@@ -14,8 +14,9 @@
 struct Buffer;
 struct Line;
 
-// $undoflag: recording and undoing happen only while it is on.
-extern int undoflag;
+// undoflag ($undoflag, text/settings.h): recording and undoing happen only
+// while it is on.
+#include "text/settings.h"
 
 enum UndoKind : int {
   UNDO_CMND = 1, UNDO_DELC = 2, UNDO_INSC = 3, UNDO_DSTR = 4,

@@ -82,7 +82,7 @@ class CommandLine : public ::testing::TestWithParam<std::string> {};
 TEST_P(CommandLine, UnknownVariableLeavesItsValueAsAFile) {
   Options o = on_term(GetParam());
   o.files = {{"value.txt", "the value file\n"}};
-  o.args = {"-i%nosuch", "value.txt"};
+  o.args = {"-i$nosuch", "value.txt"};
   Session s(o);
   EXPECT_TRUE(s.wait_row_is(0, "the value file")) << s.dump();
   EXPECT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();

@@ -154,6 +154,43 @@ void write_output(const char* bytes, size_t len, void* user) {
 
 }  // namespace
 
+// libvterm takes only the first mode of a private mode change that names
+// several ("ESC [ ? 1006 ; 1000 h", as terminal descriptions write the mouse
+// on and off); such a change is passed on as one sequence per mode. A
+// sequence cut off at the end of the bytes waits in carry for the rest.
+std::string one_mode_per_sequence(std::string& carry, std::string_view bytes) {
+  std::string in = carry + std::string(bytes);
+  carry.clear();
+  std::string out;
+  size_t i = 0;
+  while (i < in.size()) {
+    if (in.compare(i, 3, "\x1b[?") != 0) {
+      if (in.size() - i < 3 && in[i] == '\x1b' && std::string_view("\x1b[?").starts_with(std::string_view(in).substr(i))) {
+        carry = in.substr(i);
+        break;
+      }
+      out += in[i++];
+      continue;
+    }
+    size_t end = i + 3;
+    while (end < in.size() && (std::isdigit(static_cast<unsigned char>(in[end])) || in[end] == ';')) ++end;
+    if (end == in.size()) {
+      carry = in.substr(i);
+      break;
+    }
+    std::string params = in.substr(i + 3, end - i - 3);
+    char final = in[end];
+    if ((final == 'h' || final == 'l') && params.find(';') != std::string::npos) {
+      std::stringstream modes(params);
+      for (std::string mode; std::getline(modes, mode, ';');) out += "\x1b[?" + mode + final;
+    } else {
+      out += in.substr(i, end + 1 - i);
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
 std::string stty_string(int fd) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) return "tcgetattr failed: " + std::string(std::strerror(errno));
@@ -241,6 +278,10 @@ Session::Session(Options options)
     VTermScreenCallbacks c{};
     c.bell = [](void* user) {
       ++static_cast<Session*>(user)->bells_;
+      return 1;
+    };
+    c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      if (prop == VTERM_PROP_MOUSE) static_cast<Session*>(user)->mouse_mode_ = value->number;
       return 1;
     };
     return c;
@@ -341,7 +382,8 @@ bool Session::pump(Millis wait) {
     ssize_t got = ::read(master_, buffer, sizeof buffer);
     if (got <= 0) break;
     any = true;
-    vterm_input_write(vt_, buffer, static_cast<size_t>(got));
+    std::string fed = one_mode_per_sequence(mode_carry_, std::string_view(buffer, static_cast<size_t>(got)));
+    vterm_input_write(vt_, fed.data(), fed.size());
     if (output_.size() < OUTPUT_KEPT) output_.append(buffer, static_cast<size_t>(got));
   }
   return any;
@@ -366,6 +408,50 @@ void Session::raw(std::string_view bytes) {
 }
 
 void Session::type(std::string_view text) { raw(text); }
+
+// The emulator writes what the terminal would send into its output
+// callback, which goes to the program; the program's output is read first,
+// so that the emulator knows the modes it set.
+void Session::paste(std::string_view text) {
+  while (pump(0ms)) {
+  }
+  vterm_keyboard_start_paste(vt_);
+  raw(text);
+  vterm_keyboard_end_paste(vt_);
+}
+
+bool Session::bracketed_paste() {
+  while (pump(0ms)) {
+  }
+  // What the emulator would send at the start of a paste, caught instead of
+  // sent.
+  std::string sent;
+  vterm_output_set_callback(
+      vt_, [](const char* bytes, size_t len, void* user) { static_cast<std::string*>(user)->append(bytes, len); },
+      &sent);
+  vterm_keyboard_start_paste(vt_);
+  vterm_keyboard_end_paste(vt_);
+  vterm_output_set_callback(vt_, write_output, &master_);
+  return !sent.empty();
+}
+
+void Session::click(int row, int col, int button) {
+  while (pump(0ms)) {
+  }
+  // The emulator would send a report in its own default form.
+  if (mouse_mode_ == 0) return;
+  vterm_mouse_move(vt_, row, col, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, button, true, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, button, false, VTERM_MOD_NONE);
+}
+
+void Session::wheel(int row, int col, bool up) {
+  while (pump(0ms)) {
+  }
+  if (mouse_mode_ == 0) return;
+  vterm_mouse_move(vt_, row, col, VTERM_MOD_NONE);
+  vterm_mouse_button(vt_, up ? 4 : 5, true, VTERM_MOD_NONE);
+}
 
 void Session::keys(std::string_view names) { raw(key_bytes(names, term_)); }
 
@@ -481,6 +567,28 @@ bool Session::reverse(int r, int c) const {
   VTermScreenCell cell{};
   if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) return false;
   return cell.attrs.reverse != 0;
+}
+
+namespace {
+
+int colour_index(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return -2;  // a colour given as red, green and blue: never sent here
+}
+
+}  // namespace
+
+int Session::foreground(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) return -1;
+  return colour_index(cell.fg, true);
+}
+
+int Session::background(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) return -1;
+  return colour_index(cell.bg, false);
 }
 
 std::string Session::dump() const {

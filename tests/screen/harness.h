@@ -66,6 +66,11 @@ struct Cursor {
 // (hex words separated by colons), so two captures compare as strings.
 std::string stty_string(int fd);
 
+// The bytes for libvterm with every private mode change that names several
+// modes split into one change per mode; carry keeps an unfinished sequence
+// between calls.
+std::string one_mode_per_sequence(std::string& carry, std::string_view bytes);
+
 // Converts keys in the editor's key-name notation to the bytes a terminal
 // of type `term` sends for them:
 //   ^C        a control character (^@ is NUL, ^? is delete, ^[ escape);
@@ -115,6 +120,19 @@ class Session {
   void keys(std::string_view names);  // editor key notation, see key_bytes
   void type(std::string_view text);   // literal text, byte for byte
   void raw(std::string_view bytes);   // the same as type; says "bytes"
+  // Pastes text the way a terminal does: between the bracketing sequences
+  // when the program has turned bracketed paste on, else as typed.
+  void paste(std::string_view text);
+  // Mouse events at a screen position, in the form the program asked for;
+  // nothing is sent while it has not asked for mouse reports. Button 1 to
+  // 3; the wheel turns up (away from the user) or down.
+  void click(int row, int col, int button = 1);
+  void wheel(int row, int col, bool up);
+  // The mouse reports the program asked for: 0 none, 1 clicks, 2 drags,
+  // 3 all motion.
+  int mouse_mode() const { return mouse_mode_; }
+  // The program has turned bracketed paste on (and not off again).
+  bool bracketed_paste();
 
   // Waits; each returns false (and the screen is left as it was seen) when
   // the time-out passes or the process exits before the condition holds.
@@ -139,6 +157,10 @@ class Session {
   std::string message() const { return row_trimmed(rows_ - 1); }
   Cursor cursor() const;
   bool reverse(int r, int c) const;
+  // Colour index of a cell's text and background; -1 for the terminal's
+  // default colour.
+  int foreground(int r, int c) const;
+  int background(int r, int c) const;
   // The whole screen with row numbers, for failure messages.
   std::string dump() const;
 
@@ -196,6 +218,8 @@ class Session {
   bool exited_ = false;
   bool report_faults_ = true;
   int bells_ = 0;
+  int mouse_mode_ = 0;
+  std::string mode_carry_;  // the start of a mode change cut off by a read
   std::string modes_before_;
   std::string modes_after_;
   VTerm* vt_ = nullptr;

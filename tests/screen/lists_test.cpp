@@ -190,8 +190,13 @@ TEST_P(Lists, HelpShowsTheHelpFile) {
   EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
 }
 
+// The editor's own help file is found beside it and in the share/tavik/
+// beside its bin/: a copy of it that has neither has no help.
 TEST_P(Lists, HelpWithoutTheFile) {
-  Session s(options());
+  InstalledCopy copy;
+  Options o = options();
+  o.program = copy.program();
+  Session s(o);
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-?");
   ASSERT_TRUE(s.wait_message("[Help file is not online]")) << s.dump();

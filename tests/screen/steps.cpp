@@ -2,6 +2,13 @@
 
 #include "steps.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -158,6 +165,79 @@ std::string difference(const std::string& got, const std::string& want) {
   s.type(name);
   s.keys("^M");
   return ::testing::AssertionSuccess();
+}
+
+}  // namespace screen
+
+
+namespace screen {
+
+Captured run_captured(const std::vector<std::string>& argv) {
+  Captured result;
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    unsetenv("TERM");
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  // Both pipes are drained together, so that neither can fill up and stop
+  // the program.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_pipes = 2;
+  while (open_pipes > 0 && poll(fds, 2, -1) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+}  // namespace screen
+
+
+namespace screen {
+
+InstalledCopy::InstalledCopy(const std::vector<std::pair<std::string, std::string>>& share_files) {
+  namespace fs = std::filesystem;
+  char root_template[] = "/tmp/tavik-installed-XXXXXX";
+  if (!mkdtemp(root_template)) throw std::runtime_error("mkdtemp failed");
+  root_ = root_template;
+  fs::create_directories(root_ + "/bin");
+  program_ = root_ + "/bin/tavik";
+  fs::copy_file(TAVIK_BINARY, program_);
+  if (share_files.empty()) return;
+  fs::create_directories(root_ + "/share/tavik");
+  for (const auto& [name, content] : share_files) write_file(root_ + "/share/tavik/" + name, content);
+}
+
+InstalledCopy::~InstalledCopy() {
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
 }
 
 }  // namespace screen

@@ -173,3 +173,40 @@ struct TermName {
 };
 
 }  // namespace screen
+
+namespace screen {
+
+// What a program run without a terminal left behind.
+struct Captured {
+  int status = -1;  // exit status; -1 when it died by a signal
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs argv (argv[0] is the program's path) with standard input from
+// /dev/null and standard output and error read through pipes, in the
+// environment of the tests less TERM, and waits for it to end.
+Captured run_captured(const std::vector<std::string>& argv);
+
+}  // namespace screen
+
+namespace screen {
+
+// A copy of the editor in a scratch directory laid out as an installation:
+// ROOT/bin/tavik, and the files given under ROOT/share/tavik/. The editor
+// looks for its help file beside itself and in that share/tavik/, so a
+// copy without files has none. Removed with the object.
+class InstalledCopy {
+ public:
+  explicit InstalledCopy(const std::vector<std::pair<std::string, std::string>>& share_files = {});
+  ~InstalledCopy();
+  InstalledCopy(const InstalledCopy&) = delete;
+  InstalledCopy& operator=(const InstalledCopy&) = delete;
+  const std::string& program() const { return program_; }
+
+ private:
+  std::string root_;
+  std::string program_;
+};
+
+}  // namespace screen

@@ -148,6 +148,25 @@ TEST_P(Utf8Screen, DeletingBeforeACombiningMarkTakesTheWholeCharacter) {
   EXPECT_TRUE(saved_as(s, "ne xz\n"));
 }
 
+TEST_P(Utf8Screen, WordsAreMadeOfWholeCharacters) {
+  Session s(utf8_file(GetParam(), "na\xc3\xafve stra\xc3\x9f" "e \xe6\x97\xa5\xe6\x9c\xac end\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  // Over "naive" with its i diaeresis, "strasse" with its sharp s, and two
+  // ideographs (four columns).
+  ASSERT_TRUE(run_cursor_steps(s, {{"M-F", {0, 6}}, {"M-F", {0, 13}}, {"M-F", {0, 18}}, {"M-B", {0, 13}},
+                                   {"M-B", {0, 6}}}));
+  // Upper case: the sharp s has no upper case of its own and stays.
+  s.keys("M-U");
+  EXPECT_TRUE(s.wait_row_is(0, "na\xc3\xafve STRA\xc3\x9f" "E \xe6\x97\xa5\xe6\x9c\xac end")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 12})) << s.dump();
+  // The blank, the two ideographs and the blank after them go.
+  s.keys("M-D");
+  EXPECT_TRUE(s.wait_row_is(0, "na\xc3\xafve STRA\xc3\x9f" "Eend")) << s.dump();
+  s.keys("M-<M-C");
+  EXPECT_TRUE(s.wait_row_is(0, "Na\xc3\xafve STRA\xc3\x9f" "Eend")) << s.dump();
+  EXPECT_TRUE(saved_as(s, "Na\xc3\xafve STRA\xc3\x9f" "Eend\n"));
+}
+
 TEST_P(Utf8Screen, TypedCharactersGoInWholeAndInvalidBytesStay) {
   Session s(utf8_file(GetParam(), "\xff|\xc3(\n"));
   ASSERT_TRUE(shows_text_file(s)) << s.dump();
@@ -244,6 +263,15 @@ TEST_P(Utf8Screen, OptionsTurnTheModeOffAndOn) {
   EXPECT_TRUE(chars.wait_row_is(3, SHOWN[3])) << chars.dump();
   chars.keys("^E");
   EXPECT_TRUE(chars.wait_cursor({0, 17})) << chars.dump();
+  // $utf8 turns it off for the rest of the session: bytes again.
+  ASSERT_TRUE(run_named(chars, "set"));
+  ASSERT_TRUE(chars.wait_message("Variable to set: ")) << chars.dump();
+  chars.type("$utf8\r");
+  ASSERT_TRUE(chars.wait_message("Value: ")) << chars.dump();
+  chars.type("FALSE\r");
+  EXPECT_TRUE(chars.wait_cursor({0, 19})) << chars.dump();
+  chars.keys("^A^N^E");
+  EXPECT_TRUE(chars.wait_cursor({1, 24})) << chars.dump();
 }
 
 TEST_P(Utf8Screen, EightBitInputSurvivesATerminalThatStripsIt) {

@@ -15,16 +15,21 @@
 #include "command_fixture.h"
 #include "commands/buffer_commands.h"
 #include "commands/edit.h"
+#include "commands/fill.h"
 #include "commands/kill_commands.h"
 #include "commands/motion.h"
 #include "commands/region.h"
 #include "commands/undo_commands.h"
 #include "commands/window_commands.h"
+#include "commands/words.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/keys.h"
 #include "display/message.h"
 #include "display/terminal.h"
+#include "macro/command_line.h"
+#include "macro/values.h"
+#include "macro/variables.h"
 #include "script_keys.h"
 #include "text/buffer.h"
 #include "text/kill.h"
@@ -202,22 +207,20 @@ TEST_F(AbortTest, StopsAKeyboardMacroReplay) {
   EXPECT_EQ(last_message, "[Aborted]");
 }
 
-int macro_runs = 0;
-int count_macro_run(Buffer*) {
-  ++macro_runs;
-  return TRUE;
-}
-
 TEST_F(AbortTest, StopsAMacroBufferRunByACount) {
-  int (*saved)(Buffer*) = run_macro_buffer;
-  run_macro_buffer = count_macro_run;
-  macro_runs = 0;
+  Buffer* macro = find_buffer("[count]", true, BF_INVISIBLE);
+  ASSERT_NE(macro, nullptr);
+  ASSERT_EQ(append_line(macro, "set %runs &add %runs 1"), TRUE);
+  reset_user_variables();
+  ASSERT_EQ(run_command_line("set %runs 0"), TRUE);
   typed("\x07");
-  KeyBinding binding{0, BIND_MACRO, nullptr, main_buffer};
+  KeyBinding binding{0, BIND_MACRO, nullptr, macro};
   EXPECT_EQ(run_binding(binding, TRUE, INT_MAX), ABORT);
-  EXPECT_GT(macro_runs, 1);
-  EXPECT_LE(macro_runs, ABORT_POLL_STEPS);
-  run_macro_buffer = saved;
+  int runs = string_to_int(read_user_variable("runs"));
+  EXPECT_GT(runs, 1);
+  EXPECT_LE(runs, ABORT_POLL_STEPS);
+  reset_user_variables();
+  pause_pending = 0;
 }
 
 // ---- commands by a count ---------------------------------------------------------
@@ -348,6 +351,35 @@ TEST_F(AbortTest, CommandsByACountStopAtTheAbortKey) {
        false},
       {"kill-to-end-of-line", many, "abc", 0, [] { return kill_to_end_of_line(TRUE, many); },
        [=](const auto& t) { return static_cast<int>(t.size()) == many && kill_text().empty(); }, false},
+      // Words and paragraphs.
+      {"next-word", many, "ab cd", 0, [] { return next_word(TRUE, INT_MAX); },
+       [=](const auto&) { return dot_moved_part_way(); }, false},
+      {"previous-word", many, "ab cd", many, [] { return previous_word(TRUE, INT_MAX); },
+       [=](const auto&) { return dot_moved_part_way(); }, false},
+      {"end-of-word", many, "ab cd", 0, [] { return end_of_word(TRUE, INT_MAX); },
+       [=](const auto&) { return dot_moved_part_way(); }, false},
+      {"case-word-upper", many, "ab cd", 0, [] { return case_word_upper(TRUE, INT_MAX); },
+       [](const auto& t) { return t.front() == "AB CD" && t.back() == "ab cd"; }},
+      {"case-word-capitalize", many, "ab cd", 0, [] { return case_word_capitalize(TRUE, INT_MAX); },
+       [](const auto& t) { return t.front() == "Ab Cd" && t.back() == "ab cd"; }},
+      // Nothing is deleted while the words are still being counted.
+      {"delete-next-word", many, "ab cd", 0, [] { return delete_next_word(TRUE, INT_MAX); },
+       [=](const auto& t) { return static_cast<int>(t.size()) == many && kill_text().empty(); }, false},
+      {"delete-previous-word", many, "ab cd", many, [] { return delete_previous_word(TRUE, INT_MAX); },
+       [=](const auto& t) { return static_cast<int>(t.size()) == many && kill_text().empty(); }, false},
+      {"kill-paragraph", many, "p", 0, [] { return kill_paragraph(TRUE, INT_MAX); },
+       [=](const auto& t) { return t.size() > 2 && static_cast<int>(t.size()) < 2 * many && t.back() == ""; },
+       true, true},
+      // Walks over text of any size stop too, before anything changes.
+      {"count-words", many, "abc", 0,
+       [] {
+         current_window->mark_line[0] = current_buffer->header;
+         current_window->mark_offset[0] = 0;
+         return count_words(FALSE, 1);
+       },
+       [](const auto&) { return true; }, false},
+      {"fill-paragraph", many, "abc", 0, [] { return fill_paragraph(FALSE, 1); },
+       [=](const auto& t) { return static_cast<int>(t.size()) == many; }, false},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,6 +26,7 @@
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/names.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 #include "text/buffer.h"
 #include "text/line.h"
@@ -36,43 +37,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Replies for prompts, taken the way a command line supplies them. "\a"
-// stands for an aborted prompt.
-class ScriptedReplies {
- public:
-  explicit ScriptedReplies(std::vector<std::string> replies) {
-    replies_() = std::move(replies);
-    position_() = 0;
-    running_command_line = TRUE;
-    command_line_argument = next;
-  }
-  ~ScriptedReplies() {
-    running_command_line = 0;
-    command_line_argument = nullptr;
-  }
-  static std::size_t used() { return position_(); }
-
- private:
-  static std::vector<std::string>& replies_() {
-    static std::vector<std::string> r;
-    return r;
-  }
-  static std::size_t& position_() {
-    static std::size_t p = 0;
-    return p;
-  }
-  static int next(std::string_view, std::string& reply, int size) {
-    if (position_() >= replies_().size()) {
-      ADD_FAILURE() << "no reply left";
-      return ABORT;
-    }
-    const std::string& r = replies_()[position_()++];
-    if (r == "\a") return ABORT;
-    reply = r.substr(0, static_cast<std::size_t>(size - 1));
-    return reply.empty() ? FALSE : TRUE;
-  }
-};
 
 class FileCommandsTest : public CommandFixture {
  protected:
@@ -203,7 +167,9 @@ TEST_F(FileCommandsTest, FileNamesLongerThanTheLimitAreRefused) {
   EXPECT_EQ(last_message, "File name too long");
   EXPECT_EQ(find_file_buffer(name, true), FALSE);
   {
-    ScriptedReplies replies({name});
+    ScriptedKeys keys;
+    keys.add(name);
+    keys.add('\r');
     main_buffer->file_name = "kept";
     EXPECT_EQ(change_file_name(FALSE, 1), FALSE);
     EXPECT_EQ(main_buffer->file_name, "kept");
@@ -374,7 +340,7 @@ TEST_F(FileCommandsTest, FindFileRecognisesTheSameFileUnderAnotherSpelling) {
 
 TEST_F(FileCommandsTest, FindFileNamesTheBufferAfterTheLastComponent) {
   {
-    ScriptedReplies replies({});  // from a command line the name is taken without asking
+    CommandLineReplies replies({});  // from a command line the name is taken without asking
     EXPECT_EQ(find_file_buffer(path("notes;2"), true), FALSE);  // missing: "[New file]"
     EXPECT_EQ(current_buffer->buffer_name, "notes");
     EXPECT_EQ(find_file_buffer((dir_ / "sub" / "notes").string(), true), FALSE);
@@ -409,7 +375,7 @@ TEST_F(FileCommandsTest, InsertFileGoesBeforeTheDotLine) {
     clear_text();
     load({"a", "b"}, 1, 1);
     yankflag = yank;
-    ScriptedReplies replies({file});
+    CommandLineReplies replies({file});
     EXPECT_EQ(insert_file(FALSE, 1), TRUE);
     EXPECT_EQ(text(), (std::vector<std::string>{"a", "x", "y", "b"}));
     EXPECT_EQ(last_message, "[Inserted 2 lines]");
@@ -528,7 +494,7 @@ TEST_F(FileCommandsTest, WritingANewFileOrAppendingUsesNoTemporaryFile) {
   EXPECT_EQ(write_out(path("new"), "w"), TRUE);
   EXPECT_EQ(contents(path("new")), "x\n");
   main_buffer->buffer_flags |= BF_CHANGED;
-  ScriptedReplies replies({path("new")});
+  CommandLineReplies replies({path("new")});
   EXPECT_EQ(append_file(FALSE, 1), TRUE);
   EXPECT_EQ(contents(path("new")), "x\nx\n");
   EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
@@ -542,7 +508,7 @@ TEST_F(FileCommandsTest, SaveFileGuards) {
   EXPECT_FALSE(fs::exists(path("never")));
   // No file name.
   {
-    ScriptedReplies replies({""});
+    CommandLineReplies replies({""});
     EXPECT_EQ(change_file_name(FALSE, 1), TRUE);
   }
   EXPECT_EQ(main_buffer->file_name, "");
@@ -573,7 +539,7 @@ TEST_F(FileCommandsTest, SavedNarrowedBufferStaysChanged) {
 TEST_F(FileCommandsTest, WriteFileTakesTheNewName) {
   load({"w"});
   main_buffer->buffer_flags |= BF_CHANGED;
-  ScriptedReplies replies({path("w")});
+  CommandLineReplies replies({path("w")});
   EXPECT_EQ(write_file(FALSE, 1), TRUE);
   EXPECT_EQ(main_buffer->file_name, path("w"));
   EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
@@ -584,7 +550,7 @@ TEST_F(FileCommandsTest, ShowFilesListsTheDirectoryPart) {
   make_file("a", "");
   fs::create_directory(path("sub"));
   std::string answer = dir_.string() + "/";
-  ScriptedReplies replies({answer});
+  CommandLineReplies replies({answer});
   EXPECT_EQ(show_files(FALSE, 1), TRUE);
   Buffer* list = find_buffer("File List", false, 0);
   ASSERT_NE(list, nullptr);

@@ -94,5 +94,5 @@ class EditorFixture : public ::testing::Test {
 
  private:
   // Every setting goes back to what it was when the fixture was made.
-  SettingsSnapshot settings_;
+  KeptSettings settings_;
 };

@@ -44,9 +44,20 @@ struct ByteScript {
     EXPECT_NE(c, READ_TIMEOUT) << "a blocking read never times out";
     return c;
   }
+  // Where the sequence being decoded starts in the queue: replacing it
+  // leaves the keys queued before it.
+  static std::size_t& start() {
+    static std::size_t i = 0;
+    return i;
+  }
+  static void drop_sequence() { queue().resize(start()); }
   static constexpr InputBytes io = {
       blocking, next, [](int v) { queue().push_back(v); },
-      [](int v) { queue().assign(1, v); }};
+      [](int v) {
+        drop_sequence();
+        queue().push_back(v);
+      },
+      drop_sequence};
 };
 
 class KeySequenceTest : public ::testing::Test {
@@ -61,7 +72,10 @@ class KeySequenceTest : public ::testing::Test {
     ByteScript::bytes() = std::move(bytes);
     ByteScript::at() = 0;
     ByteScript::queue().clear();
-    while (ByteScript::at() < ByteScript::bytes().size()) decode_input_from(ByteScript::io);
+    while (ByteScript::at() < ByteScript::bytes().size()) {
+      ByteScript::start() = ByteScript::queue().size();
+      decode_input_from(ByteScript::io);
+    }
     return ByteScript::queue();
   }
   using Keys = std::vector<int>;
@@ -131,6 +145,84 @@ TEST_F(KeySequenceTest, PoolOf300NodesIsNeverOverrun) {
   EXPECT_EQ(decode({1, 'z'}), Keys{SPEC | 'Z'});
   EXPECT_EQ(decode({2, 'z'}), Keys{SPEC | 'Y'});
   EXPECT_EQ(decode({1 + 148, 'a'}), Keys{SPEC | 'A'});
+}
+
+// ---- bracketed paste and mouse reports --------------------------------------
+
+class PasteAndMouseTest : public KeySequenceTest {
+ protected:
+  void SetUp() override {
+    KeySequenceTest::SetUp();
+    ASSERT_EQ(add_key_sequence("\x1b[A", SPEC | 'P'), TRUE);
+    ASSERT_EQ(add_key_sequence("\x1b[200~", PASTE_SEQUENCE), TRUE);
+    ASSERT_EQ(add_key_sequence("\x1b[<", MOUSE_SEQUENCE), TRUE);
+    set_paste_end("\x1b[201~");
+  }
+  static std::vector<int> bytes(std::string_view text) {
+    std::vector<int> v;
+    for (char c : text) v.push_back(static_cast<unsigned char>(c));
+    return v;
+  }
+};
+
+// The text of the paste key read next from the terminal.
+std::string text_of_next_paste() {
+  ScriptedKeys keys({PASTE_KEY});
+  EXPECT_EQ(read_key(), PASTE_KEY);
+  return pasted_text;
+}
+
+TEST_F(PasteAndMouseTest, PasteIsOneKeyWithItsText) {
+  // Escape sequences, NUL bytes and line ends inside are text.
+  std::string inner("a\x1b[Ab\0\r\x1b[201c", 14);
+  EXPECT_EQ(decode(bytes("\x1b[200~" + inner + "\x1b[201~")), Keys{PASTE_KEY});
+  EXPECT_EQ(text_of_next_paste(), inner);
+  EXPECT_EQ(decode(bytes("\x1b[200~\x1b[201~")), Keys{PASTE_KEY});
+  EXPECT_EQ(text_of_next_paste(), "");
+}
+
+// Pastes queued ahead (while a long command looked for the abort key) keep
+// their own texts, in order.
+TEST_F(PasteAndMouseTest, QueuedPastesKeepTheirTexts) {
+  EXPECT_EQ(decode(bytes("\x1b[200~one\x1b[201~x\x1b[200~two\x1b[201~")), (Keys{PASTE_KEY, 'x', PASTE_KEY}));
+  EXPECT_EQ(text_of_next_paste(), "one");
+  EXPECT_EQ(text_of_next_paste(), "two");
+}
+
+TEST_F(PasteAndMouseTest, PasteWithoutItsEndStopsAfterSilence) {
+  std::vector<int> input = bytes("\x1b[200~abc");
+  for (int i = 0; i < PASTE_SILENT_WAITS; ++i) input.push_back(READ_TIMEOUT);
+  input.push_back('d');
+  EXPECT_EQ(decode(input), (Keys{PASTE_KEY, 'd'}));
+  EXPECT_EQ(text_of_next_paste(), "abc");
+  // Shorter pauses belong to the paste.
+  EXPECT_EQ(decode({ESC, '[', '2', '0', '0', '~', 'x', READ_TIMEOUT, 'y', ESC, '[', '2', '0', '1', '~'}),
+            Keys{PASTE_KEY});
+  EXPECT_EQ(text_of_next_paste(), "xy");
+}
+
+TEST_F(PasteAndMouseTest, PressesReleasesAndWheelBecomeMouseKeys) {
+  term.col_origin = term.row_origin = 0;
+  // Button field, column and row counted from 1: the escape form with the
+  // column and row from 0.
+  EXPECT_EQ(decode(bytes("\x1b[<0;11;4M")), (Keys{0, MOUS >> 8, 10, 3, MOUSE_LEFT}));
+  EXPECT_EQ(decode(bytes("\x1b[<0;11;4m")), (Keys{0, MOUS >> 8, 10, 3, 'l'}));
+  EXPECT_EQ(decode(bytes("\x1b[<1;1;1M")), (Keys{0, MOUS >> 8, 0, 0, MOUSE_MIDDLE}));
+  EXPECT_EQ(decode(bytes("\x1b[<2;1;1m")), (Keys{0, MOUS >> 8, 0, 0, 'r'}));
+  EXPECT_EQ(decode(bytes("\x1b[<64;5;6M")), (Keys{0, MOUS >> 8, 4, 5, MOUSE_WHEEL_UP}));
+  EXPECT_EQ(decode(bytes("\x1b[<65;5;6M")), (Keys{0, MOUS >> 8, 4, 5, MOUSE_WHEEL_DOWN}));
+  EXPECT_EQ(decode(bytes("\x1b[<67;5;6M")), (Keys{0, MOUS >> 8, 4, 5, MOUSE_WHEEL_RIGHT}));
+  // Shift, meta and control held.
+  EXPECT_EQ(decode(bytes("\x1b[<28;2;3M")), (Keys{0, (MOUS | SHFT | ALTD | CTRL) >> 8, 1, 2, MOUSE_LEFT}));
+  EXPECT_EQ(key_name(MOUS | MOUSE_LEFT), "MSL");
+  EXPECT_EQ(parse_key_name("MSl"), MOUS | 'l');
+}
+
+TEST_F(PasteAndMouseTest, MotionAndBrokenReportsGiveNothing) {
+  EXPECT_EQ(decode(bytes("\x1b[<32;11;4M")), Keys{});  // motion with a button held
+  EXPECT_EQ(decode(bytes("\x1b[<3;11;4M")), Keys{});   // a release without its button
+  EXPECT_EQ(decode(bytes("\x1b[<0;11M")), Keys{});     // a field missing
+  EXPECT_EQ(decode(bytes("\x1b[<0;1;1Mx")), (Keys{0, MOUS >> 8, 0, 0, MOUSE_LEFT, 'x'}));
 }
 
 // ---- reading keys -----------------------------------------------------------
@@ -266,6 +358,43 @@ TEST_F(KeyReadTest, PushedBackKeyComesFirstAndIsRecordedOnce) {
   push_back_key('x');
   EXPECT_EQ(read_raw_key(), 'x');
   EXPECT_EQ(read_raw_key(), 'y');
+}
+
+// A paste read from the terminal while recording is kept as its text; on
+// replay it comes back as one paste key with the same text.
+TEST_F(KeyReadTest, RecordedPasteReplaysItsText) {
+  ScriptedKeys keys({'a', PASTE_KEY, 'b'});
+  macro_mode = MACRO_RECORD;
+  pasted_text = std::string("x\0\ry", 4);
+  EXPECT_EQ(read_raw_key(), 'a');
+  EXPECT_EQ(read_key(), PASTE_KEY);
+  EXPECT_EQ(read_raw_key(), 'b');
+  EXPECT_EQ(macro_end, 8);  // a, the paste key, four bytes, the paste key, b
+  pasted_text.clear();
+
+  macro_mode = MACRO_PLAY;
+  macro_pos = 0;
+  macro_repeat = 2;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(read_raw_key(), 'a');
+    EXPECT_EQ(read_key(), PASTE_KEY);
+    EXPECT_EQ(pasted_text, std::string("x\0\ry", 4));
+    pasted_text.clear();
+    EXPECT_EQ(read_raw_key(), 'b');
+  }
+}
+
+// A paste that does not fit into the rest of the macro ends the recording
+// without it.
+TEST_F(KeyReadTest, PasteTooLongForTheMacroEndsTheRecording) {
+  ScriptedKeys keys({'a', PASTE_KEY});
+  macro_mode = MACRO_RECORD;
+  pasted_text = std::string(MACRO_KEYS, 'p');
+  read_raw_key();
+  EXPECT_EQ(read_raw_key(), PASTE_KEY);
+  EXPECT_EQ(macro_mode, MACRO_STOP);
+  EXPECT_EQ(macro_end, 1);
+  pasted_text.clear();
 }
 
 }  // namespace

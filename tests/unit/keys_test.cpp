@@ -12,6 +12,7 @@
 #include "core/prompt.h"
 #include "display/message.h"
 #include "fixture.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 
 namespace {
@@ -228,14 +229,14 @@ TEST_F(BindingTest, HooksFromNames) {
 TEST_F(BindingTest, BindToKeyReplacesInPlaceOrAppends) {
   keys.add("nop\r");
   keys.add({ESC});
-  keys.add("q");  // M-Q, folded to upper case
+  keys.add("j");  // M-J (no default binding), folded to upper case
   int count = binding_count();
   EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
-  const KeyBinding* b = find_binding(META | 'Q');
+  const KeyBinding* b = find_binding(META | 'J');
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->command, nop_command);
   EXPECT_EQ(binding_count(), count + 1);
-  EXPECT_EQ(last_message, ": bind-to-key nop M-Q");
+  EXPECT_EQ(last_message, ": bind-to-key nop M-J");
 
   // ^X^C is bound to exit-tavik: the entry is reused.
   KeyBinding* exit_key = find_binding(CTLX | CTRL | 'C');
@@ -249,30 +250,26 @@ TEST_F(BindingTest, BindToKeyReplacesInPlaceOrAppends) {
   EXPECT_EQ(keys.unread(), 0u);
 }
 
-// Arguments handed out by a stand-in for the command-line interpreter.
-std::vector<std::string> command_arguments;
-int next_command_argument(std::string_view, std::string& reply, int) {
-  if (command_arguments.empty()) return FALSE;
-  reply = command_arguments.front();
-  command_arguments.erase(command_arguments.begin());
-  return TRUE;
-}
-
 TEST_F(BindingTest, FromACommandLineTheKeyIsGivenByName) {
-  running_command_line = TRUE;
-  command_line_argument = next_command_argument;
-  command_arguments = {"nop", "M-q"};
-  EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
+  {
+    CommandLineReplies replies({"nop", "M-q"});
+    EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
+  }
   const KeyBinding* b = find_binding(META | 'Q');
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->command, nop_command);
-  // No key name: nothing is bound.
+  // No key name, or one that cannot be evaluated: nothing is bound.
   int count = binding_count();
-  command_arguments = {"nop"};
-  EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
+  {
+    CommandLineReplies replies({"nop"});
+    EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
+  }
+  {
+    CommandLineReplies replies({});
+    command_line_rest = "nop !directive";
+    EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
+  }
   EXPECT_EQ(binding_count(), count);
-  running_command_line = FALSE;
-  command_line_argument = nullptr;
   EXPECT_EQ(keys.unread(), 0u);
 }
 
@@ -343,7 +340,7 @@ TEST_F(BindingTest, UnbindAndDescribeKey) {
   EXPECT_EQ(describe_key(FALSE, 1), TRUE);
   EXPECT_EQ(last_message, ": describe-key ^G abort-command");
 
-  keys.add({ESC, 'q'});
+  keys.add({ESC, 'j'});  // M-J has no default binding
   EXPECT_EQ(unbind_key(FALSE, 1), FALSE);
   EXPECT_EQ(last_message, "[Key not bound]");
 

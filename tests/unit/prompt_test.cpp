@@ -16,6 +16,7 @@
 #include "core/prompt.h"
 #include "display/display.h"
 #include "display/message.h"
+#include "command_line_replies.h"
 #include "fixture.h"
 #include "script_keys.h"
 
@@ -224,17 +225,9 @@ TEST_F(PromptTest, NameLongerThanTheLimitIsRefusedNotCut) {
     EXPECT_EQ(last_message, c.refusal) << c.typed;
 
     // The same reply from a command line.
-    static std::string argument;
-    argument = typed;
-    running_command_line = TRUE;
-    command_line_argument = [](std::string_view, std::string& reply, int size) {
-      reply = argument.substr(0, static_cast<std::size_t>(size - 1));
-      return TRUE;
-    };
+    CommandLineReplies replies({typed});
     EXPECT_EQ(read_name("Name", "", c.kind, c.maximum), std::nullopt) << c.typed;
     EXPECT_EQ(last_message, c.refusal) << c.typed;
-    running_command_line = 0;
-    command_line_argument = nullptr;
   }
   EXPECT_EQ(keys.unread(), 0u);
 }

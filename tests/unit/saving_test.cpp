@@ -29,6 +29,7 @@
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/lock.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 #include "temp_files.h"
 #include "text/buffer.h"
@@ -883,16 +884,8 @@ TEST_F(SavingTest, OwnSavesAndAppendsAreNotChangesOnDisk) {
   EXPECT_EQ(save_file(FALSE, 1), TRUE) << last_message;
   // append-file to the buffer's own file.
   {
-    static std::string reply_name;
-    reply_name = doc();
-    running_command_line = TRUE;
-    command_line_argument = [](std::string_view, std::string& reply, int) {
-      reply = reply_name;
-      return TRUE;
-    };
+    CommandLineReplies replies({doc()});
     EXPECT_EQ(append_file(FALSE, 1), TRUE) << last_message;
-    running_command_line = 0;
-    command_line_argument = nullptr;
   }
   ASSERT_EQ(insert_text("b"), TRUE);
   EXPECT_EQ(save_file(FALSE, 1), TRUE) << last_message;

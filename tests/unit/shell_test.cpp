@@ -20,6 +20,7 @@
 #include "files/file_commands.h"
 #include "files/fileio.h"
 #include "files/lock.h"
+#include "command_line_replies.h"
 #include "script_keys.h"
 #include "temp_files.h"
 #include "text/buffer.h"
@@ -213,41 +214,28 @@ TEST_F(ShellTest, EmptyOrAbortedReplyRunsNothing) {
 // From a command line no key is waited for.
 TEST_F(ShellTest, ShellCommandFromACommandLineDoesNotWait) {
   shell_calls.system = record;
-  running_command_line = TRUE;
-  command_line_argument = [](std::string_view, std::string& reply, int) {
-    reply = "date";
-    return TRUE;
-  };
+  CommandLineReplies replies({"date"});
   ScriptedKeys keys;  // no keys: a wait would fail the test
   EXPECT_EQ(shell_command(FALSE, 1), TRUE);
-  running_command_line = FALSE;
-  command_line_argument = nullptr;
   EXPECT_EQ(commands(), std::vector<std::string>{"date"});
 }
 
-// A command longer than the prompts take, from a command line (which keeps
-// at most what it is given room for), is refused by every command that runs
-// one; at the limit it runs whole.
+// A command longer than the prompts take, from a command line, is refused
+// by every command that runs one; at the limit it runs whole.
 TEST_F(ShellTest, CommandTooLongFromACommandLineRunsNothing) {
   shell_calls.system = record;
-  running_command_line = TRUE;
-  static std::string argument;
-  command_line_argument = [](std::string_view, std::string& reply, int size) {
-    reply = argument.substr(0, static_cast<std::size_t>(size - 1));
-    return TRUE;
-  };
   ScriptedKeys keys;
-  argument = "true #" + std::string(250, '=');  // 256 characters
+  std::string argument = "true #" + std::string(250, '=');  // 256 characters
   for (CommandHandler command : {shell_command, pipe_command, filter_buffer}) {
+    CommandLineReplies replies({argument});
     last_message.clear();
     EXPECT_EQ(command(FALSE, 1), FALSE);
     EXPECT_EQ(last_message, "Command too long");
   }
   EXPECT_TRUE(commands().empty());
   argument.pop_back();
+  CommandLineReplies replies({argument});
   EXPECT_EQ(shell_command(FALSE, 1), TRUE);
-  running_command_line = FALSE;
-  command_line_argument = nullptr;
   EXPECT_EQ(commands(), std::vector<std::string>{argument});
 }
 

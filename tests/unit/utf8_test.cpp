@@ -11,7 +11,10 @@
 #include "command_fixture.h"
 #include "commands/edit.h"
 #include "commands/region.h"
+#include "commands/abbrev.h"
+#include "commands/fill.h"
 #include "commands/undo_commands.h"
+#include "commands/words.h"
 #include "core/edit_loop.h"
 #include "core/input.h"
 #include "core/keys.h"
@@ -606,4 +609,116 @@ TEST_F(Utf8MessageTest, NamesTakeUTF8AndCompleteToWholeCharacters) {
   std::optional<std::string> name = read_name("Use buffer", "", NAME_BUFFER, 128);
   ASSERT_TRUE(name);
   EXPECT_EQ(*name, "caf\xc3\xa9");
+}
+
+// ---- words ------------------------------------------------------------------------
+
+namespace {
+
+class Utf8WordTest : public Utf8Test {
+ protected:
+  void SetUp() override {
+    Utf8Test::SetUp();
+    set_word_chars("");
+  }
+  void TearDown() override {
+    set_word_chars("");
+    abbreviation_list.clear();
+    typed_word.clear();
+    Utf8Test::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(Utf8WordTest, MultibyteLettersAndDigitsAreWordCharacters) {
+  struct Case {
+    std::string character;
+    bool word;
+  };
+  const std::vector<Case> cases = {
+      {"a", true},           {"_", true},           {"\xc3\xaf", true},      // i diaeresis
+      {"\xd0\x96", true},    {"\xe6\x97\xa5", true},                          // zhe, an ideograph
+      {"\xd9\xa3", true},                                                      // an Arabic-Indic digit
+      {"e\xcc\x81", true},   {"\xe2\x82\xac", false},                         // the euro sign
+      {"\xc2\xab", false},   {"\xf0\x9f\x98\x80", false},                     // a guillemet, an emoji
+      {"\xff", false},       {"\xc3", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_word_character(c.character), c.word) << testing::PrintToString(c.character);
+}
+
+TEST_F(Utf8WordTest, WordMotionNeverStopsInsideACharacter) {
+  // "na", i diaeresis, "ve", a blank, "cafe" with a combining acute, "!".
+  load({"na\xc3\xafve cafe\xcc\x81!"}, 0, 0);
+  EXPECT_EQ(run(next_word), TRUE);
+  EXPECT_EQ(dot_offset(), 7);
+  EXPECT_EQ(run(end_of_word), TRUE);
+  EXPECT_EQ(dot_offset(), 13);  // after the mark, on the "!"
+  EXPECT_EQ(run(backward_character), TRUE);
+  EXPECT_EQ(dot_offset(), 10);  // the e with its mark
+  EXPECT_EQ(run(previous_word), TRUE);
+  EXPECT_EQ(dot_offset(), 7);
+  // Back to the first word, where the buffer starts.
+  EXPECT_EQ(run(previous_word), FALSE);
+  EXPECT_EQ(dot_offset(), 0);
+}
+
+TEST_F(Utf8WordTest, WordDeletionTakesWholeCharacters) {
+  load({"\xce\xb1\xce\xb2 \xe6\x97\xa5\xe6\x9c\xac  x"}, 0, 0);
+  EXPECT_EQ(run(delete_next_word), TRUE);
+  EXPECT_EQ(text(), Lines{"\xe6\x97\xa5\xe6\x9c\xac  x"});
+  run(end_of_line);
+  EXPECT_EQ(run(delete_previous_word), TRUE);
+  EXPECT_EQ(text(), Lines{"\xe6\x97\xa5\xe6\x9c\xac  "});
+  EXPECT_EQ(run(delete_previous_word), TRUE);
+  EXPECT_EQ(text(), Lines{""});
+}
+
+TEST_F(Utf8WordTest, CaseWordCommandsChangeMultibyteLetters) {
+  load({"stra\xc3\x9f" "e \xc3\xa9t\xc3\xa9 \xd0\xb6\xd0\xb8\xd0\xb7\xd0\xbd\xd1\x8c"}, 0, 0);
+  EXPECT_EQ(run(case_word_upper, TRUE, 3), TRUE);
+  EXPECT_EQ(text(), Lines{"STRA\xc3\x9f" "E \xc3\x89T\xc3\x89 \xd0\x96\xd0\x98\xd0\x97\xd0\x9d\xd0\xac"});
+  run(beginning_of_line);
+  EXPECT_EQ(run(case_word_capitalize, TRUE, 3), TRUE);
+  EXPECT_EQ(text(), Lines{"Stra\xc3\x9f" "e \xc3\x89t\xc3\xa9 \xd0\x96\xd0\xb8\xd0\xb7\xd0\xbd\xd1\x8c"});
+}
+
+TEST_F(Utf8WordTest, CountWordsCountsCharacters) {
+  load({"na\xc3\xafve \xe6\x97\xa5\xe6\x9c\xac", "e\xcc\x81t\xc3\xa9 \xe2\x82\xac"}, 0, 0);
+  run(set_mark);
+  current_window->dot_line = main_buffer->header;
+  current_window->dot_offset = 0;
+  EXPECT_EQ(run(count_words), TRUE);
+  // Words: naive, the two ideographs, ete; the euro sign is none. 8 and 5
+  // characters (the e with its mark is one) and two line ends.
+  EXPECT_EQ(last_message, "Words 3 Chars 15 Lines 3 Avg chars/word 5.00");
+}
+
+TEST_F(Utf8WordTest, WordCharactersMayNameMultibyteCharacters) {
+  set_word_chars("\xc3\xa9" "b\xe6\x97\xa5" "a");
+  EXPECT_EQ(wchars, "ab\xc3\xa9\xe6\x97\xa5");
+  EXPECT_TRUE(is_word_character("\xc3\xa9"));
+  EXPECT_TRUE(is_word_character("\xe6\x97\xa5"));
+  EXPECT_FALSE(is_word_character("\xc3\xaf"));
+  EXPECT_FALSE(is_word_character("c"));
+}
+
+TEST_F(Utf8WordTest, FillCountsDisplayColumns) {
+  // Groups of three ideographs are six columns each: with $fillcol 13 two
+  // of them and the blank between fit on a line, 19 bytes.
+  std::string text = "\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5 \xe6\x9c\xac\xe6\x9c\xac\xe6\x9c\xac \xe8\xaa\x9e\xe8\xaa\x9e\xe8\xaa\x9e";
+  break_text(text, 13);
+  EXPECT_EQ(text, "\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5 \xe6\x9c\xac\xe6\x9c\xac\xe6\x9c\xac\r\xe8\xaa\x9e\xe8\xaa\x9e\xe8\xaa\x9e");
+}
+
+TEST_F(Utf8WordTest, AbbreviationsMayHoldMultibyteLetters) {
+  load({""});
+  main_buffer->modes |= MD_ABBREV;
+  ASSERT_EQ(add_abbreviation("\xc3\xa9t\xc3\xa9", "summer"), TRUE);
+  keys_.add({0xa9, 0xa9});
+  execute_key(0xc3, FALSE, 1);
+  execute_key('t', FALSE, 1);
+  execute_key(0xc3, FALSE, 1);
+  execute_key(' ', FALSE, 1);
+  EXPECT_EQ(text(), Lines{"summer "});
 }

@@ -1,0 +1,4 @@
+insert-string never
+!while FALSE
+!endwhile
+!break

@@ -1,0 +1,2 @@
+insert-string never
+!endwhile

@@ -1,0 +1,4 @@
+insert-string before
+!goto nowhere
+insert-string after
+*nowher

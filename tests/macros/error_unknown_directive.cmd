@@ -1,0 +1,5 @@
+insert-string before
+!if FALSE
+  !frobnicate
+!endif
+insert-string after

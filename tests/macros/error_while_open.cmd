@@ -1,0 +1,4 @@
+insert-string never
+!while TRUE
+  !while TRUE
+  !endwhile

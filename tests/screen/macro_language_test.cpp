@@ -1,0 +1,332 @@
+// The macro language on a real terminal: a start-up file that configures
+// the editor, command files named by @ and -e, variables set by -i, M-X with
+// completion and arguments, the variable and function listings, the
+// debugger, and the seven hooks, each firing where it belongs.
+
+#include "steps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace screen {
+namespace {
+
+class MacroLanguage : public EveryTerm {};
+
+// Shows a variable's value through display (^XG), which leaves
+// "name = value" on the message line.
+::testing::AssertionResult displays(Session& s, const std::string& name, const std::string& value) {
+  s.keys("^XG");
+  if (!s.wait_message("Variable to display: ")) return ::testing::AssertionFailure() << s.dump();
+  s.type(name + "\r");
+  if (!s.wait_message(name + " = " + value))
+    return ::testing::AssertionFailure() << "no \"" << name << " = " << value << "\"\n" << s.dump();
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(MacroLanguage, AStartUpFileConfiguresTheEditor) {
+  Options o = with_file(GetParam(), "one\ntwo\nthree\n");
+  o.files.emplace_back(".tavikrc",
+                       "; set up by the user\n"
+                       "add-global-mode WRAP\n"
+                       "set $fillcol 20\n"
+                       "bind-to-key end-of-file ^T\n"
+                       "set %greeting \"hello there\"\n");
+  Session s(o);
+  ModeLine m;
+  m.buffer = m.file = "text";
+  m.modes = "WRAP";
+  ASSERT_TRUE(s.wait_row_is(MODE_ROW, mode_line(m, 80))) << s.dump();
+  s.keys("^T");
+  EXPECT_TRUE(s.wait_cursor({3, 0})) << s.dump();
+  EXPECT_TRUE(displays(s, "$fillcol", "20"));
+  EXPECT_TRUE(displays(s, "%greeting", "hello there"));
+}
+
+TEST_P(MacroLanguage, AFailingStartUpFileSaysWhereAndWaits) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc", "insert-string ran\nset $version 5\ninsert-string never\n");
+  Session s(o);
+  ASSERT_TRUE(s.wait_message("--- Press any key to Continue ---")) << s.dump();
+  s.type(" ");
+  ASSERT_TRUE(s.wait_row_is(0, "ran")) << s.dump();
+  // The failed file stays, as a buffer of its own.
+  s.keys("^X^B");
+  EXPECT_TRUE(s.wait_screen(".tavikrc")) << s.dump();
+}
+
+TEST_P(MacroLanguage, AtFileReplacesTheStartUpFile) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc", "insert-string default\n");
+  o.files.emplace_back("setup.cmd", "insert-string \"from setup\"\n");
+  o.args = {"@setup"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_row_is(0, "from setup")) << s.dump();
+  s.settle();
+  EXPECT_EQ(s.row_trimmed(0), "from setup");
+}
+
+TEST_P(MacroLanguage, AtFileThatCannotBeFoundStillCounts) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc", "insert-string default\n");
+  o.args = {"@missing"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.settle();
+  EXPECT_EQ(s.row_trimmed(0), "");
+}
+
+TEST_P(MacroLanguage, ErrorFileOption) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc", "insert-string default\n");
+  o.files.emplace_back("error.cmd", "insert-string \"error file\"\n");
+  o.args = {"-e"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_row_is(0, "error file")) << s.dump();
+}
+
+TEST_P(MacroLanguage, VariablesFromTheCommandLine) {
+  Options o = on_term(GetParam());
+  o.args = {"-i$fillcol", "33", "-I%who", "somebody"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  EXPECT_TRUE(displays(s, "$fillcol", "33"));
+  EXPECT_TRUE(displays(s, "%who", "somebody"));
+}
+
+TEST_P(MacroLanguage, NamedCommandWithCompletionAndAnArgument) {
+  Session s(options());
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("^U3M-x");
+  ASSERT_TRUE(s.wait_message(":")) << s.dump();
+  s.type("insert-st\t");
+  ASSERT_TRUE(s.wait_message("String to insert: ")) << s.dump();
+  s.type("ab");
+  s.keys("^[");
+  EXPECT_TRUE(s.wait_row_is(0, "ababab")) << s.dump();
+  // A command line with its arguments.
+  s.keys("M-^X");
+  ASSERT_TRUE(s.wait_message(":")) << s.dump();
+  s.type("2 insert-string &cat \"-\" &upper x\r");
+  EXPECT_TRUE(s.wait_row_is(0, "ababab-X-X")) << s.dump();
+}
+
+TEST_P(MacroLanguage, DescribeVariablesAndFunctions) {
+  Session s(options());
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(run_named(s, "describe-variables"));
+  ASSERT_TRUE(s.wait_row_is(0, "$abbell       FALSE")) << s.dump();
+  EXPECT_EQ(s.row_trimmed(1), "$abcap        FALSE");
+  EXPECT_EQ(s.row_trimmed(2), "$abquick      FALSE");
+  EXPECT_EQ(s.row_trimmed(3), "$acount       256");
+  EXPECT_EQ(s.row_trimmed(13), "$curline      1");
+  ASSERT_TRUE(s.wait_message("--- more ---")) << s.dump();
+  s.keys("^G");
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(run_named(s, "describe-functions"));
+  ASSERT_TRUE(s.wait_row_is(0, "&abbrev")) << s.dump();
+  EXPECT_EQ(s.row_trimmed(1), "&abs");
+  EXPECT_EQ(s.row_trimmed(2), "&add");
+}
+
+// The debugger stops before each line of a procedure bound to a key.
+TEST_P(MacroLanguage, TheDebuggerStepsThroughAProcedure) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc",
+                       "store-procedure inner\n"
+                       "  insert-string i\n"
+                       "!endm\n"
+                       "store-procedure steps\n"
+                       "  insert-string one\n"
+                       "  inner\n"
+                       "  insert-string two\n"
+                       "  insert-string three\n"
+                       "!endm\n"
+                       "macro-to-key steps M-t\n");
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(run_named(s, "set"));
+  ASSERT_TRUE(s.wait_message("Variable to set: ")) << s.dump();
+  s.type("$debug\r");
+  ASSERT_TRUE(s.wait_message("Value: ")) << s.dump();
+  s.type("TRUE\r");
+  // The assignment itself is traced.
+  ASSERT_TRUE(s.wait_message("((($debug <- TRUE)))")) << s.dump();
+  s.type(" ");
+  s.keys("M-t");
+  ASSERT_TRUE(s.wait_message("<<<[steps]:insert-string one>>>")) << s.dump();
+  s.type("?");
+  ASSERT_TRUE(s.wait_message("(e)val exp, (c/x)ommand, (t)rack exp, (^G)abort, <SP>exec, <META> stop debug"))
+      << s.dump();
+  s.type(" ");
+  ASSERT_TRUE(s.wait_message("<<<[steps]:inner>>>")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "one")) << s.dump();
+  // e evaluates an expression.
+  s.type("e");
+  ASSERT_TRUE(s.wait_message("Exp:")) << s.dump();
+  s.type("&add 2 2\r");
+  ASSERT_TRUE(s.wait_message(" = [4]")) << s.dump();
+  s.type("k");
+  ASSERT_TRUE(s.wait_message("<<<[steps]:inner>>>")) << s.dump();
+  // s runs the procedure's call without stepping into it.
+  s.type("s");
+  ASSERT_TRUE(s.wait_message("<<<[steps]:insert-string two>>>")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "onei")) << s.dump();
+  // A bell for a key that means nothing here.
+  int bells = s.bells();
+  s.type("z");
+  EXPECT_TRUE(s.wait_for([&] { return s.bells() > bells; })) << s.dump();
+  // The abort key stops the macro where it is.
+  s.keys("^G");
+  ASSERT_TRUE(s.wait_message("--- Press any key to Continue ---")) << s.dump();
+  s.type(" ");
+  s.settle();
+  EXPECT_EQ(s.row_trimmed(0), "onei");
+  // The meta key runs the rest without the debugger.
+  s.keys("M-t");
+  ASSERT_TRUE(s.wait_message("<<<[steps]:insert-string one>>>")) << s.dump();
+  s.keys("^[");
+  EXPECT_TRUE(s.wait_row_is(0, "oneioneitwothree")) << s.dump();
+}
+
+// A macro that never ends stops at the abort key, and the editor goes on.
+TEST_P(MacroLanguage, TheAbortKeyStopsARunawayMacro) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc",
+                       "store-procedure forever\n"
+                       "  set %n 0\n"
+                       "  !while TRUE\n"
+                       "    set %n &add %n 1\n"
+                       "  !endwhile\n"
+                       "!endm\n"
+                       "macro-to-key forever M-f\n");
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("M-f");
+  s.keys("^G");
+  ASSERT_TRUE(s.wait_message("--- Press any key to Continue ---")) << s.dump();
+  s.type(" ");
+  s.type("still here");
+  EXPECT_TRUE(s.wait_row_is(0, "still here")) << s.dump();
+}
+
+// ---- hooks ---------------------------------------------------------------------------
+
+// $cmdhook runs before every key the edit loop reads: once at the start,
+// then once after each key.
+TEST_P(MacroLanguage, CommandHookBeforeEachKey) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc",
+                       "store-procedure dot\n"
+                       "  insert-string .\n"
+                       "!endm\n"
+                       "set $cmdhook dot\n");
+  Session s(o);
+  ASSERT_TRUE(s.wait_row_is(0, ".")) << s.dump();
+  s.type("a");
+  ASSERT_TRUE(s.wait_row_is(0, ".a.")) << s.dump();
+  s.type("b");
+  EXPECT_TRUE(s.wait_row_is(0, ".a.b.")) << s.dump();
+}
+
+// $exbhook runs in the buffer being left, $bufhook in the one entered.
+TEST_P(MacroLanguage, BufferHooksOnEachSwitch) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc",
+                       "store-procedure leaving\n"
+                       "  insert-string <\n"
+                       "!endm\n"
+                       "store-procedure entering\n"
+                       "  insert-string >\n"
+                       "!endm\n"
+                       "set $exbhook leaving\n"
+                       "set $bufhook entering\n");
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("^XB");
+  ASSERT_TRUE(s.wait_message("Use buffer[main]: ")) << s.dump();
+  s.type("other\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, " other ")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, ">")) << s.dump();
+  s.keys("^XB");
+  ASSERT_TRUE(s.wait_message("Use buffer[main]: ")) << s.dump();
+  s.type("\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, " main ")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "<>")) << s.dump();
+}
+
+// $readhook runs once per file read, $writehook once per file written.
+TEST_P(MacroLanguage, ReadAndWriteHooks) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back("file.txt", "contents\n");
+  o.files.emplace_back(".tavikrc",
+                       "set %read \"\"\n"
+                       "set %written \"\"\n"
+                       "store-procedure reading\n"
+                       "  set %read &cat %read &cat $cfname \";\"\n"
+                       "!endm\n"
+                       "store-procedure writing\n"
+                       "  set %written &cat %written &cat $cbufname \";\"\n"
+                       "!endm\n"
+                       "set $readhook reading\n"
+                       "set $writehook writing\n");
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("^X^F");
+  ASSERT_TRUE(s.wait_message("Find file: ")) << s.dump();
+  s.type("file.txt\r");
+  ASSERT_TRUE(s.wait_row_is(0, "contents")) << s.dump();
+  EXPECT_TRUE(displays(s, "%read", "file.txt;"));
+  s.type("x");
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
+  EXPECT_TRUE(displays(s, "%written", "file.txt;"));
+  EXPECT_EQ(s.read_file("file.txt"), "xcontents\n");
+}
+
+// $wraphook runs when a space is typed past the fill column in WRAP mode.
+TEST_P(MacroLanguage, WrapHookPastTheFillColumn) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc",
+                       "store-procedure mark\n"
+                       "  insert-string |\n"
+                       "!endm\n"
+                       "set $wraphook mark\n"
+                       "set $fillcol 5\n"
+                       "add-mode WRAP\n");
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.type("abc defgh ij ");
+  EXPECT_TRUE(s.wait_row_is(0, "abc defgh| ij| ")) << s.dump();
+}
+
+// $exithook runs when the editor is about to exit; clearing bit 4 of
+// $gflags keeps it running.
+TEST_P(MacroLanguage, ExitHookCanKeepTheEditorRunning) {
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc",
+                       "set %exits 0\n"
+                       "store-procedure leaving\n"
+                       "  set %exits &add %exits 1\n"
+                       "  !if &equal %exits 1\n"
+                       "    set $gflags &band $gflags &bnot 4\n"
+                       "    insert-string \"not yet\"\n"
+                       "    unmark-buffer\n"
+                       "  !endif\n"
+                       "!endm\n"
+                       "set $exithook leaving\n");
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_row_is(0, "not yet")) << s.dump();
+  EXPECT_TRUE(s.running());
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.exit_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, MacroLanguage, ::testing::ValuesIn(TERMS), TermName());
+
+}  // namespace
+}  // namespace screen
