@@ -392,8 +392,17 @@ int read_line(std::string& reply, int size, int terminator) {
     term.flush();
     int key = read_key();
     if (key == PASTE_KEY) {
-      // A paste gives its first line, quoted or not.
-      for (char c : first_pasted_line(pasted_text)) add_reply_char(reply, room, static_cast<unsigned char>(c));
+      // A paste gives its first line, quoted or not (in UTF-8 mode a
+      // character at a time).
+      const std::string_view line = first_pasted_line(pasted_text);
+      for (std::size_t i = 0; i < line.size();) {
+        const auto length = static_cast<std::size_t>(char_length(line, static_cast<int32_t>(i)));
+        if (length > 1)
+          add_reply_character(reply, room, line.substr(i, length));
+        else
+          add_reply_char(reply, room, static_cast<unsigned char>(line[i]));
+        i += length;
+      }
       quoted = false;
       continue;
     }
@@ -463,10 +472,20 @@ std::optional<std::string> read_name(std::string_view prompt, std::string_view d
     if (key == PASTE_KEY) {
       // A pasted name is taken as it stands, blanks too; it completes
       // nothing.
-      for (char p : first_pasted_line(pasted_text)) {
-        if (static_cast<unsigned char>(p) < ' ' || p == DELETE || reply.size() >= limit) continue;
-        reply += p;
-        echo_typed(std::string(1, p), 1);
+      const std::string_view line = first_pasted_line(pasted_text);
+      for (std::size_t i = 0; i < line.size();) {
+        const auto length = static_cast<std::size_t>(char_length(line, static_cast<int32_t>(i)));
+        const std::string_view character = line.substr(i, length);
+        i += length;
+        const auto p = static_cast<unsigned char>(character[0]);
+        // A UTF-8 character (in UTF-8 mode) goes in whole or not at all.
+        if (p < ' ' || p == DELETE || reply.size() + length > limit) continue;
+        if (length > 1) {
+          add_reply_character(reply, limit, character);
+          continue;
+        }
+        reply += static_cast<char>(p);
+        echo_typed(character, message_width(character));
       }
       continue;
     }

@@ -600,6 +600,24 @@ TEST_F(Utf8MessageTest, RepliesHoldWholeCharactersAndLoseThemWhole) {
   }
 }
 
+TEST_F(Utf8MessageTest, APasteIntoAReplyGoesInByCharacters) {
+  pasted_text = "na\xc3\xafve \xe6\x97\xa5\nnext line";
+  keys_.add({PASTE_KEY, 13});
+  std::string reply;
+  ASSERT_EQ(read_reply("R: ", reply, 64), TRUE);
+  EXPECT_EQ(reply, "na\xc3\xafve \xe6\x97\xa5");
+  EXPECT_EQ(keys_.columns_at_read().back(), 3 + 8);
+  EXPECT_NE(ScriptedKeys::output().find("na\xc3\xafve \xe6\x97\xa5"), std::string::npos);
+  // A name takes what fits, never half a character: of 6 bytes, "ab" and
+  // the ideograph take 5, and the e acute would not fit whole.
+  keys_.columns_at_read().clear();
+  pasted_text = "ab\xe6\x97\xa5\xc3\xa9";
+  keys_.add({PASTE_KEY, 13});
+  std::optional<std::string> name = read_name("N", "", NAME_BUFFER, 6);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(*name, "ab\xe6\x97\xa5");
+}
+
 TEST_F(Utf8MessageTest, NamesTakeUTF8AndCompleteToWholeCharacters) {
   ASSERT_NE(find_buffer("caf\xc3\xa9", true, 0), nullptr);
   ASSERT_NE(find_buffer("caf\xc3\xa8", true, 0), nullptr);
