@@ -18,6 +18,16 @@ CharStep utf8_step_multibyte(const char* text, int32_t length, int32_t i, int64_
   return {n, width};
 }
 
+int64_t text_columns(std::string_view text) {
+  int64_t column = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const CharStep step = char_step(text.substr(i), 0, column);
+    column += step.width;
+    i += static_cast<std::size_t>(step.length);
+  }
+  return column;
+}
+
 int64_t column_of(const Line* line, int32_t offset) {
   int64_t column = 0;
   const int32_t end = offset < line->length() ? offset : line->length();

@@ -57,6 +57,9 @@ inline CharStep char_step(std::string_view text, int32_t i, int64_t column) {
   return utf8_step(text.data(), static_cast<int32_t>(text.size()), i, column);
 }
 
+// Columns a text takes on the screen from column 0, by the same steps.
+int64_t text_columns(std::string_view text);
+
 // Column of offset in line: the sum of the widths of the characters before
 // it (in UTF-8 mode an offset inside a character has that character's
 // column).

@@ -297,6 +297,29 @@ TEST_F(Utf8Test, CaseRegionInByteModeFollowsTheCaseTables) {
   EXPECT_EQ(text(), Lines{"\xc2\x82\xac"});
 }
 
+TEST_F(Utf8Test, TheBufferListLinesFileNamesUpByColumns) {
+  Buffer* b = find_buffer("\xe6\x97\xa5\xe6\x9c\xac", true, 0);
+  ASSERT_NE(b, nullptr);
+  b->file_name = "x.txt";
+  main_buffer->file_name = "y.txt";
+  ASSERT_EQ(build_buffer_list(false), TRUE);
+  std::vector<std::string> lines = lines_of(find_buffer("[Buffers]", false, 0));
+  // Both file names start in column 41: the two ideographs take four
+  // columns in six bytes.
+  int found = 0;
+  for (const std::string& l : lines) {
+    if (l.find("x.txt") != std::string::npos) {
+      EXPECT_EQ(text_columns(l.substr(0, l.find("x.txt"))), 41) << l;
+      ++found;
+    }
+    if (l.find("y.txt") != std::string::npos) {
+      EXPECT_EQ(text_columns(l.substr(0, l.find("y.txt"))), 41) << l;
+      ++found;
+    }
+  }
+  EXPECT_EQ(found, 2);
+}
+
 TEST_F(Utf8Test, BufferPositionShowsTheCodePoint) {
   struct Case {
     int offset;
