@@ -663,6 +663,11 @@ int start_display() {
   return TRUE;
 }
 
+void free_display_images() {
+  std::vector<VirtualRow>().swap(virtual_rows);
+  std::vector<VirtualRow>().swap(physical_rows);
+}
+
 void stop_display() {
   erase_message();
   move_cursor(term.last_row, 0);

@@ -71,6 +71,9 @@ extern std::string last_time;  // HH:MM last drawn on a mode line
 // failure calls request_exit(1) and returns FALSE.
 int start_display();
 void stop_display();
+// Drops both images, as before start_display (update_display then does
+// nothing). For test fixtures that start from a fresh display.
+void free_display_images();
 // The update pass; without force it does nothing while keys wait or a
 // keyboard macro replays, and stops sending rows when a key arrives.
 void update_display(bool force);

@@ -1,16 +1,10 @@
-// A shared test fixture: the editor's global state as start-up leaves it,
-// built through the real buffer and screen code.
-//
-// SetUp creates the buffer "main", the invisible system buffers "[Buffers]",
-// "[Screens]" and "[Undos]", and the screen "MAIN" with one window showing
-// "main", on a 24-row, 80-column terminal (message line on row 23, so the
-// window has 22 text rows). current_buffer, current_window and window_list
-// are set. $popflag is off so list commands show their buffer in a second
-// window instead of drawing a pop-up on the terminal.
+// A shared test fixture: the editor's global state as start-up leaves it
+// (EditorState, editor_state.h) on a 24-row, 80-column terminal (message
+// line on row 23, so the window has 22 text rows).
 //
 // TearDown frees every screen, window and buffer; the settings (a test may
-// change any of them) go back to what they were when the fixture was made,
-// so the next test starts clean.
+// change any of them) go back to what they were before SetUp, so the next
+// test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,41 +20,21 @@
 #include "commands/screen_commands.h"
 #include "commands/undo_commands.h"
 #include "commands/window_commands.h"
-#include "core/editor.h"
-#include "display/terminal.h"
+#include "editor_state.h"
+#include "settings_snapshot.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/screen.h"
 #include "text/window.h"
-#include "settings_snapshot.h"
 
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    free_all_buffers_and_screens();
-    term.max_row = 23;
-    term.last_row = 23;
-    term.max_cols = 80;
-    term.cols = 80;
-    term.row_origin = 0;
-    term.col_origin = 0;
-    popflag = FALSE;
-    modeflag = TRUE;
-    global_modes = 0;
-    init_case_tables();
-
-    main_buffer = find_buffer("main", true, 0);
-    ASSERT_NE(main_buffer, nullptr);
-    for (const char* name : {"[Buffers]", "[Screens]", "[Undos]"})
-      ASSERT_NE(find_buffer(name, true, BF_INVISIBLE), nullptr);
-    Screen* s = create_screen("MAIN", main_buffer);
-    ASSERT_NE(s, nullptr);
-    window_list = s->first_window;
-    current_window = s->first_window;
-    current_buffer = main_buffer;
+    ASSERT_TRUE(state_.set_up(24, 80));
+    main_buffer = state_.main_buffer;
   }
 
-  void TearDown() override { free_all_buffers_and_screens(); }
+  void TearDown() override { state_.tear_down(); }
 
   Buffer* main_buffer = nullptr;
 
@@ -95,4 +69,5 @@ class EditorFixture : public ::testing::Test {
  private:
   // Every setting goes back to what it was when the fixture was made.
   KeptSettings settings_;
+  EditorState state_;
 };

@@ -16,6 +16,7 @@
 #include "files/file_commands.h"
 #include "fixture.h"
 #include "temp_files.h"
+#include "text_checks.h"
 #include "text/line.h"
 #include "text/line_numbers.h"
 #include "text/position.h"
@@ -91,30 +92,7 @@ Lines walk_ring(const Buffer* b) {
   return forward;
 }
 
-// True when line is in b's ring (the header included).
-bool in_ring(const Buffer* b, const Line* line) {
-  const Line* l = b->header;
-  do {
-    if (l == line) return true;
-    l = l->next();
-  } while (l != b->header);
-  return false;
-}
-
-void check_references(const Buffer* b) {
-  for_each_window([&](Window* w) {
-    if (w->shown_buffer != b) return;
-    ASSERT_TRUE(in_ring(b, w->top_line)) << "top line";
-    ASSERT_TRUE(in_ring(b, w->dot_line)) << "dot";
-    EXPECT_GE(w->dot_offset, 0);
-    EXPECT_LE(w->dot_offset, w->dot_line->length());
-    for (int m = 0; m < NMARKS; ++m) {
-      if (!w->mark_line[m]) continue;
-      ASSERT_TRUE(in_ring(b, w->mark_line[m])) << "mark " << m;
-      EXPECT_LE(w->mark_offset[m], w->mark_line[m]->length()) << "mark " << m;
-    }
-  });
-}
+void check_references(const Buffer* b) { EXPECT_EQ(window_fault(b), ""); }
 
 // Dot at index i of the flattened visible text (at the end of the last line
 // for its length).
