@@ -21,6 +21,7 @@
 #include "core/prompt.h"
 #include "display/display.h"
 #include "display/message.h"
+#include "macro/values.h"
 #include "script_keys.h"
 #include "text/characters.h"
 #include "text/columns.h"
@@ -318,6 +319,12 @@ TEST_F(Utf8Test, TheBufferListLinesFileNamesUpByColumns) {
     }
   }
   EXPECT_EQ(found, 2);
+}
+
+TEST_F(Utf8Test, UpperAndLowerOfATextKeepItValid) {
+  std::string text = "caf\xc3\xa9 \xe2\x82\xac stra\xc3\x9f" "e \xff";
+  EXPECT_EQ(make_upper(text), "CAF\xc3\x89 \xe2\x82\xac STRA\xc3\x9f" "E \xff");
+  EXPECT_EQ(make_lower(text), "caf\xc3\xa9 \xe2\x82\xac stra\xc3\x9f" "e \xff");
 }
 
 TEST_F(Utf8Test, BufferPositionShowsTheCodePoint) {
