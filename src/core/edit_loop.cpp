@@ -310,7 +310,7 @@ namespace {
 // Shows the pause after a macro error and waits for a key.
 void pause_after_error() {
   message_forced("\n--- Press any key to Continue ---");
-  read_raw_key();
+  drop_character_rest(read_raw_key());
   screen_garbage = TRUE;
   update_display(false);
   erase_message_forced();

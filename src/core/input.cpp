@@ -385,6 +385,11 @@ std::string typed_character(int key) {
   return bytes;
 }
 
+void drop_character_rest(int key) {
+  if (!utf8 || key < 0 || (key & (SPEC | MOUS | CTRL | ALTD | SHFT))) return;
+  typed_character(key & 0xFF);
+}
+
 int key_to_char(int code) {
   if (code == (CTRL | ' ')) return 0;
   if (code & CTRL) return code ^ (CTRL | 0x40);

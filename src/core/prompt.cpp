@@ -362,6 +362,7 @@ int ask_yes_no(std::string_view question) {
   text += " [y/n]? ";
   message("%s", text.c_str());
   int key = read_command_key();
+  drop_character_rest(key);
   if (key == abort_key) return ABORT;
   int plain = key & ~SHFT;
   return plain == 'y' || plain == 'Y' ? TRUE : FALSE;

@@ -204,7 +204,7 @@ void put_line_bytes(const Line* lp) {
 // Inconsistencies of the line ring: shown, then a key is awaited.
 void report_inconsistency(const char* text) {
   message_forced(text);
-  read_raw_key();
+  drop_character_rest(read_raw_key());
 }
 
 // The dot line of w is to appear on row i of the window; returns i.

@@ -562,7 +562,9 @@ int trace(const std::string& text) {
   std::size_t width = term.cols > 1 ? static_cast<std::size_t>(term.cols - 1) : 0;
   message_forced(std::string_view(text).substr(0, width));
   update_display(true);
-  if (read_key() == abort_key) {
+  const int key = read_key();
+  drop_character_rest(key);
+  if (key == abort_key) {
     message_forced("[Macro aborted]");
     return FALSE;
   }

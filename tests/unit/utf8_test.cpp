@@ -630,6 +630,14 @@ TEST_F(Utf8MessageTest, RepliesHoldWholeCharactersAndLoseThemWhole) {
   }
 }
 
+TEST_F(Utf8MessageTest, AOneKeyAnswerTakesAWholeCharacter) {
+  // The answer e acute is no: its second byte must not come after it as a
+  // key of its own (it would go into the text).
+  keys_.add({0xc3, 0xa9, 'z'});
+  EXPECT_EQ(ask_yes_no("Sure"), FALSE);
+  EXPECT_EQ(read_key(), 'z');
+}
+
 TEST_F(Utf8MessageTest, APasteIntoAReplyGoesInByCharacters) {
   pasted_text = "na\xc3\xafve \xe6\x97\xa5\nnext line";
   keys_.add({PASTE_KEY, 13});
