@@ -522,6 +522,22 @@ int set_raw_mode() {
   return 0;
 }
 
+void forget_terminal() {
+  caps.fill(nullptr);
+  close_string = nullptr;
+  UP = nullptr;
+  colour_strings = false;
+  af_cap = ab_cap = colour_reset_cap = nullptr;
+  colour_count = 0;
+  paste_on_cap = paste_off_cap = mouse_cap = nullptr;
+  mouse_sent = false;
+  give_back.clear();
+  driver_open = false;
+  output_fill = 0;
+  raw_active = 0;
+  modes_saved = false;
+}
+
 int restore_tty() {
   if (close_string) write_all(term_output_fd, close_string, std::strlen(close_string));
   write_all(term_output_fd, give_back.data(), give_back.size());

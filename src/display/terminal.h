@@ -96,6 +96,11 @@ int key_queue_room();
 int set_raw_mode();
 // Writes the "is" string and puts the user's modes back; 0, or -1 on failure.
 int restore_tty();
+// Forgets the terminal the driver was opened on, its capability strings and
+// the line modes saved from it, as before the first open (for tests that
+// open the driver on a terminal of their own: nothing of it may reach the
+// next test's terminal).
+void forget_terminal();
 // Sends a capability string with padding; nullptr sends nothing.
 void put_cap(const char* cap);
 

@@ -4,6 +4,8 @@
 // characters.
 #include "text/line.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -727,19 +729,29 @@ bool reclaim_one_undo() {
   }
 }
 
+// The reserve, and the probe taken before it, are mapped from the system
+// rather than taken from the C library's heap. Releasing the reserve then
+// gives its address space back for every kind of allocation (line arenas
+// are mapped too, see line_store.cpp), and the probe leaves the library's
+// own thresholds alone: freeing a large block it had mapped makes it keep
+// blocks up to that size on its heap ever after, where memory freed stays
+// with the process.
 constexpr std::size_t MEMORY_RESERVE = std::size_t{4} << 20;
 void* memory_reserve = nullptr;
 
 }  // namespace
 
+bool give_back_memory() {
+  if (reclaim_one_undo()) return true;
+  release_memory_reserve();
+  return false;
+}
+
 void* reclaiming_alloc(std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::malloc(size)) return p;
-    if (!reclaim_one_undo()) {
-      release_memory_reserve();
-      return nullptr;
-    }
+    if (!give_back_memory()) return nullptr;
   }
 }
 
@@ -748,25 +760,21 @@ void* reclaiming_realloc(void* old, std::size_t size) {
   if (size == 0) size = 1;
   for (;;) {
     if (void* p = std::realloc(old, size)) return p;
-    if (!reclaim_one_undo()) {
-      release_memory_reserve();
-      return nullptr;
-    }
+    if (!give_back_memory()) return nullptr;
   }
 }
 
 void hold_memory_reserve() {
   if (memory_reserve) return;
-  // volatile: the probe must really be allocated, not optimised away.
-  void* volatile probe = std::malloc(2 * MEMORY_RESERVE);
+  void* probe = map_anonymous(2 * MEMORY_RESERVE);
   if (!probe) return;
-  std::free(probe);
-  memory_reserve = std::malloc(MEMORY_RESERVE);
+  munmap(probe, 2 * MEMORY_RESERVE);
+  memory_reserve = map_anonymous(MEMORY_RESERVE);
 }
 
 bool release_memory_reserve() {
   if (!memory_reserve) return false;
-  std::free(memory_reserve);
+  munmap(memory_reserve, MEMORY_RESERVE);
   memory_reserve = nullptr;
   return true;
 }

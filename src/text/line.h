@@ -27,13 +27,15 @@ struct Buffer;
 // How lines are held (compact lines). A Line is the 32-bit word that names
 // it, in one of two places:
 // - A line read from a file and not changed since lives in an arena: an
-//   aligned 1 MiB block holding the text of consecutive lines, copied once
-//   from the file, and at its end one 32-bit slot per line (the Line
-//   itself) with the start of its text. Its length is where the next
-//   slot's text starts; the ring links are implicit (the neighbouring
-//   slots) and kept apart, in a small table, only for the few lines whose
-//   neighbours are elsewhere (at the ends of an arena and next to edited
-//   lines). Such a line costs its text and 4 bytes.
+//   aligned 1 MiB block mapped from the system (so that an arena given
+//   back is memory the process no longer holds), holding the text of
+//   consecutive lines, copied once from the file, and at its end one
+//   32-bit slot per line (the Line itself) with the start of its text.
+//   Its length is where the next slot's text starts; the ring links are
+//   implicit (the neighbouring slots) and kept apart, in a small table,
+//   only for the few lines whose neighbours are elsewhere (at the ends of
+//   an arena and next to edited lines). Such a line costs its text and 4
+//   bytes.
 // - Any other line (edited, typed, made by the list commands, longer than
 //   a quarter of an arena, and every header line) has an allocation of its
 //   own: the word, its length and room, its two links, then the text. A
@@ -195,6 +197,7 @@ class LineRun {
   bool to_own_line(std::size_t more);
   bool to_new_arena(std::size_t more);
   void leave_arena();
+  void drop_empty_arena();
 
   Line* first_ = nullptr;
   Line* last_ = nullptr;
@@ -282,6 +285,14 @@ int32_t line_capacity(const Line* line);
 void release_spare_arenas();
 // Arenas kept so (for tests).
 std::size_t spare_arena_count();
+// Where arenas get their memory: map() gives ARENA_BYTES aligned to
+// ARENA_BYTES (nullptr when there is none), unmap() gives it back. Tests
+// replace them to make memory run short.
+struct ArenaMemory {
+  void* (*map)();
+  void (*unmap)(void* arena);
+};
+extern ArenaMemory arena_memory;
 // Times a line moved to a larger allocation to make room (for tests: a line
 // grows geometrically, so n insertions move it O(log n) times).
 extern long line_growths;
@@ -293,6 +304,11 @@ extern long line_growths;
 void* reclaiming_alloc(std::size_t size);
 void* reclaiming_realloc(void* old, std::size_t size);
 void reclaiming_free(void* p);
+// One step of that giving back, for memory that comes from elsewhere (line
+// arenas): true when some history went, so that the allocation is worth
+// trying again; false when none was left, the reserve (below) then being
+// released.
+bool give_back_memory();
 // A block of memory held back for the moment memory runs out, so that the
 // editor can still show the message, redraw, undo and save. The two wrappers
 // release it when an allocation finally fails (that allocation still fails);

@@ -3,8 +3,10 @@
 // new lines (see the description in line.h).
 #include "text/line_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -78,6 +80,31 @@ void set_prev(Line* b, Line* a) {
   keep_links(b).bwd = a;
 }
 
+// Arena memory is mapped from the system, not taken from the C library's
+// heap: an arena given back is then at once memory the process no longer
+// holds, whatever the heap keeps for itself, and it takes exactly
+// ARENA_BYTES of address space.
+void* map_arena() {
+  // New mappings usually go just below the last one, so an arena mapped
+  // after an aligned one is aligned too.
+  void* p = map_anonymous(ARENA_BYTES);
+  if (!p) return nullptr;
+  if ((reinterpret_cast<std::uintptr_t>(p) & (ARENA_BYTES - 1)) == 0) return p;
+  munmap(p, ARENA_BYTES);
+  // Otherwise twice the size, cut down to the aligned part.
+  p = map_anonymous(2 * ARENA_BYTES);
+  if (!p) return nullptr;
+  auto start = reinterpret_cast<std::uintptr_t>(p);
+  std::uintptr_t aligned = (start + ARENA_BYTES - 1) & ~std::uintptr_t{ARENA_BYTES - 1};
+  if (aligned > start) munmap(p, aligned - start);
+  std::uintptr_t end = aligned + ARENA_BYTES;
+  if (std::uintptr_t map_end = start + 2 * ARENA_BYTES; map_end > end)
+    munmap(reinterpret_cast<void*>(end), map_end - end);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void unmap_arena(void* a) { munmap(a, ARENA_BYTES); }
+
 // Emptied arenas kept for the next read: a file read over the text it
 // replaces (read-file, filter-buffer) then reuses that memory instead of
 // giving it back to the system and faulting it in again. release_spare_arenas
@@ -86,9 +113,15 @@ constexpr std::size_t SPARE_ARENAS_MAX = 128;  // 128 MiB
 void* spare_arenas[SPARE_ARENAS_MAX];
 std::size_t spare_count = 0;
 
+// A fresh arena: a spare one, or new memory. When memory is short, undo
+// history is given back as for every other allocation (and at the last the
+// reserve released); nullptr when that did not help.
 ArenaHead* new_arena() {
-  void* memory = spare_count > 0 ? spare_arenas[--spare_count] : std::aligned_alloc(ARENA_BYTES, ARENA_BYTES);
-  if (!memory) return nullptr;
+  void* memory = spare_count > 0 ? spare_arenas[--spare_count] : nullptr;
+  while (!memory) {
+    memory = arena_memory.map();
+    if (!memory && !give_back_memory()) return nullptr;
+  }
   auto* a = new (memory) ArenaHead{};
   a->text_end = sizeof(ArenaHead);
   return a;
@@ -99,10 +132,17 @@ void free_arena(ArenaHead* a) {
     spare_arenas[spare_count++] = a;
     return;
   }
-  std::free(a);
+  arena_memory.unmap(a);
 }
 
 }  // namespace
+
+ArenaMemory arena_memory = {map_arena, unmap_arena};
+
+void* map_anonymous(std::size_t size) {
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
 
 Line* line_detail::kept_next(const Line* l) { return kept_links().find(l)->second.fwd; }
 Line* line_detail::kept_prev(const Line* l) { return kept_links().find(l)->second.bwd; }
@@ -196,6 +236,13 @@ void LineRun::leave_arena() {
   pending_start_ = pending_size_ = 0;
 }
 
+void LineRun::drop_empty_arena() {
+  if (!arena_ || arena_->live != 0) return;
+  arena_memory.unmap(arena_);
+  arena_ = nullptr;
+  pending_start_ = pending_size_ = 0;
+}
+
 // The line being made no longer fits an arena: it moves to an allocation of
 // its own, with room for all the bytes still expected.
 bool LineRun::to_own_line(std::size_t more) {
@@ -209,9 +256,10 @@ bool LineRun::to_own_line(std::size_t more) {
   if (pending_size_)
     std::memcpy(pending_own_->chars(), reinterpret_cast<char*>(arena_) + pending_start_, pending_size_);
   pending_size_ = 0;
-  // An arena that holds no line yet goes at once: a file that is one long
-  // line is then held once, not once and a quarter.
-  if (arena_ && arena_->live == 0) leave_arena();
+  // An arena that holds no line yet goes back to the system at once, not
+  // to the spares: while the rest of a file that is one long line is read,
+  // the memory its start filled is no longer held.
+  drop_empty_arena();
   return true;
 }
 
@@ -235,8 +283,10 @@ bool LineRun::append(const char* bytes, std::size_t size) {
   if (size == 0) return true;
   if (!pending_own_) {
     uint64_t total = uint64_t{pending_size_} + size;
-    // Room for the text and for one more slot.
-    bool fits = arena_ && uint64_t{pending_start_} + total <= slots_start(arena_->count + 1);
+    // Room for the text and for one more slot; a line longer than a
+    // quarter of an arena leaves it as soon as it is known to be so long.
+    bool fits = arena_ && total <= ARENA_LINE_MAX &&
+                uint64_t{pending_start_} + total <= slots_start(arena_->count + 1);
     if (!fits) {
       bool ok = total > ARENA_LINE_MAX ? to_own_line(size) : to_new_arena(size);
       if (!ok) {
@@ -334,7 +384,7 @@ Line* LineRun::take() {
 int32_t line_capacity(const Line* line) { return LA::capacity(line); }
 
 void release_spare_arenas() {
-  while (spare_count > 0) std::free(spare_arenas[--spare_count]);
+  while (spare_count > 0) arena_memory.unmap(spare_arenas[--spare_count]);
 }
 
 std::size_t spare_arena_count() { return spare_count; }

@@ -7,6 +7,11 @@
 
 #include "text/line.h"
 
+// Fresh memory mapped from the system (not the C library's heap), size a
+// multiple of the page size; nullptr when there is none. munmap gives it
+// back.
+void* map_anonymous(std::size_t size);
+
 struct LineAccess {
   // A line with an allocation of its own, room for capacity bytes, holding
   // length bytes (not yet written), linked to itself. nullptr when memory

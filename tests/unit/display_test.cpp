@@ -13,6 +13,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,9 +138,7 @@ TEST_F(DisplayTest, LinesAreDrawnWithTabsControlsAndOverflowMarks) {
       {"\xe1", 0, 0, "\xe1"},
   };
   for (const Case& c : cases) {
-    free_all_buffers_and_screens();
-    EditorFixture::SetUp();
-    window_list = screen_list->first_window;
+    DisplayTest::SetUp();  // a fresh buffer, window and images for each case
     disphigh = c.disphigh;
     Window* w = show({c.line});
     w->first_column = c.first_column;
@@ -546,9 +545,14 @@ class PtyDisplayTest : public DisplayTest {
     term = original_driver;
     term.last_row = term.max_row = 23;
     term.cols = term.max_cols = 80;
-    setenv("TERM", "xterm", 1);
-    setenv("LINES", "24", 1);
-    setenv("COLUMNS", "80", 1);
+    // The terminal's description and size as the environment gives them,
+    // put back afterwards: a later test that opens the driver must not
+    // find an xterm and send its set-up strings to the test's output.
+    for (auto& [name, value, saved] : environment_) {
+      const char* old = getenv(name);
+      saved = old ? std::optional<std::string>(old) : std::nullopt;
+      setenv(name, value, 1);
+    }
     term_input_fd = term_output_fd = slave_;
     ASSERT_EQ(start_display(), TRUE);
     term.flush();
@@ -556,6 +560,7 @@ class PtyDisplayTest : public DisplayTest {
   }
   void TearDown() override {
     term.close();
+    forget_terminal();
     term_input_fd = 0;
     term_output_fd = 1;
     read_interrupted_hook = nullptr;
@@ -563,6 +568,12 @@ class PtyDisplayTest : public DisplayTest {
     close(master_);
     close(slave_);
     term = saved_ops_;
+    for (auto& [name, value, saved] : environment_) {
+      if (saved)
+        setenv(name, saved->c_str(), 1);
+      else
+        unsetenv(name);
+    }
     DisplayTest::TearDown();
   }
   // Everything the terminal received since the last drain.
@@ -581,6 +592,12 @@ class PtyDisplayTest : public DisplayTest {
   int master_ = -1;
   int slave_ = -1;
   TerminalDriver saved_ops_{};
+  struct Variable {
+    const char* name;
+    const char* value;
+    std::optional<std::string> saved;
+  };
+  Variable environment_[3] = {{"TERM", "xterm", {}}, {"LINES", "24", {}}, {"COLUMNS", "80", {}}};
 };
 
 TEST_F(PtyDisplayTest, OpenTakesTheSizeAndPutsTheLineInRawMode) {

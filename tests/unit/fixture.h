@@ -2,9 +2,14 @@
 // (EditorState, editor_state.h) on a 24-row, 80-column terminal (message
 // line on row 23, so the window has 22 text rows).
 //
-// TearDown frees every screen, window and buffer; the settings (a test may
-// change any of them) go back to what they were before SetUp, so the next
-// test starts clean.
+// The display's images are not allocated (as when a test runs alone, before
+// start_display): a fixture that wants them allocates them with
+// resize_display, and set_terminal_size keeps them the size of the
+// terminal.
+//
+// TearDown frees every screen, window and buffer and the images; the
+// settings (a test may change any of them) go back to what they were before
+// SetUp, so the next test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +44,18 @@ class EditorFixture : public ::testing::Test {
   Buffer* main_buffer = nullptr;
 
  public:
+  // A terminal of rows x cols. When the display's images are allocated
+  // they are made again for that size (writing a row of the images goes as
+  // far as term.cols), with the screens and windows cut to fit.
+  static void set_terminal_size(int rows, int cols) {
+    if (virtual_row(0)) {
+      resize_display(rows, cols);
+      return;
+    }
+    term.max_row = term.last_row = rows - 1;
+    term.max_cols = term.cols = cols;
+  }
+
   // Appends text lines to b (no undo, no change flag). An empty buffer's
   // saved dot moves onto the first appended line.
   static void add_lines(Buffer* b, std::initializer_list<std::string_view> lines) {

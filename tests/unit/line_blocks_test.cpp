@@ -1,5 +1,6 @@
 // Arenas of lines emptied before a read are used again by the lines that
-// read brings, and every arena still spare goes when the file closes.
+// read brings, and every arena still spare goes when the file closes. A
+// line too long for an arena gives back the arena its start went into.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -49,6 +50,36 @@ TEST(LineArenas, EmptiedArenasServeTheNextReadAndGoAtClose) {
   release_run(new_first);
   // Nothing is left over once a file has been closed (the leak checker of
   // the sanitized build would see an arena kept for ever).
+  EXPECT_EQ(file_close(), FILE_OK);
+  EXPECT_EQ(spare_arena_count(), 0u);
+}
+
+// A file that is one long line, read in pieces as the file layer reads it:
+// the line moves to room of its own once it is longer than a quarter of an
+// arena, and the arena that held its start goes back at once instead of
+// staying spare while the rest is read (it was a fifth more memory at the
+// peak for a 10 MiB line). The lines after it go into an arena again.
+TEST(LineArenas, ALongLineGivesBackTheArenaItStartedIn) {
+  release_spare_arenas();
+  const std::size_t piece_size = 64 * 1024;
+  const std::size_t pieces = 32;  // 2 MiB
+  LineRun run;
+  run.expect(pieces * piece_size + 1 + 6);
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const std::string piece(piece_size, static_cast<char>('a' + i % 26));
+    ASSERT_TRUE(run.append(piece.data(), piece.size()));
+    EXPECT_EQ(spare_arena_count(), 0u) << "after piece " << i;
+  }
+  ASSERT_TRUE(run.end_line());
+  ASSERT_TRUE(run.add("after"));
+  EXPECT_EQ(spare_arena_count(), 0u);
+  Line* first = run.take();
+  ASSERT_EQ(first->length(), static_cast<int32_t>(pieces * piece_size));
+  for (std::size_t i = 0; i < pieces; ++i)
+    ASSERT_EQ(first->byte(static_cast<int32_t>(i * piece_size)), 'a' + static_cast<int>(i % 26)) << i;
+  EXPECT_EQ(first->next()->view(), "after");
+  EXPECT_EQ(arenas_of(first).size(), 2u);  // the line's own room and one arena
+  release_run(first);
   EXPECT_EQ(file_close(), FILE_OK);
   EXPECT_EQ(spare_arena_count(), 0u);
 }

@@ -761,6 +761,73 @@ TEST_F(LineTest, AnImpossibleAllocationUsesUpUndoHistoryThenFails) {
   reclaiming_free(p);
 }
 
+// Arenas for lines read from a file get their memory the same way: while
+// memory is short, history is given back (no more than needed), and when
+// there is none left the reserve is released and the line is refused.
+// Memory is made short by a map that fails while the hidden buffer still
+// holds more than half of its history, or always.
+namespace arena_pressure {
+int history_allowed = 0;
+Buffer* owner = nullptr;
+ArenaMemory real;
+void* map_when_history_is_small() { return owner->undo_count > history_allowed ? nullptr : real.map(); }
+void* map_never() { return nullptr; }
+}  // namespace arena_pressure
+
+TEST_F(LineTest, ArenasGiveBackUndoHistoryWhenMemoryIsShort) {
+  namespace ap = arena_pressure;
+  current_window = w1;
+  current_buffer = hidden;
+  for (int i = 0; i < 8; ++i) {
+    record_undo(UNDO_CMND, 1, 0);
+    record_undo(UNDO_CPOS, 0, 0);
+  }
+  const int history = hidden->undo_count;
+  ASSERT_GE(history, 16);
+  current_buffer = buf;
+  record_undo(UNDO_CMND, 1, 0);
+  buf->last_used = 0;  // never entered: not a victim
+  hidden->last_used = 3;
+  release_spare_arenas();  // the next line needs a new arena
+  hold_memory_reserve();
+  ap::real = arena_memory;
+  struct Restore {
+    ~Restore() {
+      arena_memory = ap::real;
+      hold_memory_reserve();
+    }
+  } restore;
+  ap::owner = hidden;
+  ap::history_allowed = history / 2;
+  arena_memory.map = ap::map_when_history_is_small;
+
+  {
+    LineRun run;
+    ASSERT_TRUE(run.add("read under pressure"));
+    Line* first = run.take();
+    EXPECT_EQ(first->view(), "read under pressure");
+    release_run(first);
+  }
+  EXPECT_EQ(hidden->undo_count, history / 2);  // what was needed, no more
+  EXPECT_EQ(buf->undo_count, 1);
+  EXPECT_TRUE(release_memory_reserve());  // still held: it was not needed
+  hold_memory_reserve();
+
+  release_spare_arenas();  // the emptied arena is not there to be reused
+  arena_memory.map = ap::map_never;
+  last_message.clear();
+  {
+    LineRun run;
+    EXPECT_FALSE(run.add("no memory at all"));
+    EXPECT_EQ(run.count(), 0);
+  }
+  EXPECT_EQ(last_message, "%Out of memory");
+  EXPECT_EQ(hidden->undo_count, 0);
+  EXPECT_EQ(hidden->last_used, 0);
+  EXPECT_EQ(buf->undo_count, 1);
+  EXPECT_FALSE(release_memory_reserve());  // released on the way
+}
+
 // ---- commands built on motion and editing commands --------------------------
 
 TEST_F(LineTest, InsertSpaceLeavesDotInFrontOfTheSpaces) {

@@ -74,7 +74,7 @@ class SavingTest : public CommandFixture {
     saved_lterm_ = lterm;
     // Wide enough for whole path names in messages; the tests of shortened
     // names narrow it again.
-    term.cols = term.max_cols = 300;
+    set_terminal_size(24, 300);
     ssave = TRUE;
     lterm.clear();
   }
@@ -182,7 +182,7 @@ TEST_F(SavingTest, InPlaceQuestionDeclinedOrAbortedWritesNothing) {
     int key;
     int status;
   };
-  term.cols = term.max_cols = 80;
+  set_terminal_size(24, 80);
   for (Case c : {Case{'n', FALSE}, Case{'N', FALSE}, Case{ScriptedKeys::ctrl('G'), ABORT}}) {
     SCOPED_TRACE(c.key);
     std::string old = text_of(2, "old text");
@@ -427,9 +427,9 @@ TEST_F(SavingTest, KeptCopyIsPrivate) {
   };
   std::string before = contents(doc());
   ASSERT_EQ(insert_text("again"), TRUE);
-  umask(0);
+  mode_t saved_umask = umask(0);
   EXPECT_EQ(save_file(FALSE, 1), TRUE) << last_message;
-  umask(022);
+  umask(saved_umask);
   EXPECT_TRUE(copy_seen == before);
   EXPECT_EQ(copy_mode, 0600u);
   EXPECT_EQ(dir_mode, 0700u);
@@ -792,7 +792,7 @@ TEST_F(SavingTest, ChangedOnDiskQuestionFitsTheMessageLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cols);
-    term.cols = term.max_cols = c.cols;
+    set_terminal_size(24, c.cols);
     open_and_change("old\n");
     set_mtime(doc(), 2000000000);
     ScriptedKeys keys({'n'});
