@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,116 @@ TEST_P(Utf8Screen, RepliesHoldUTF8AndBackspaceTakesAWholeCharacter) {
   ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
   EXPECT_EQ(s.read_file("na\xc3\xafve.txt"), "x\n");
   EXPECT_TRUE(s.wait_row(MODE_ROW, " File: na\xc3\xafve.txt =")) << s.dump();
+}
+
+TEST_P(Utf8Screen, TheBufferListLinesNamesUpByColumns) {
+  // Two files in a directory whose name has blanks and UTF-8: buffer names
+  // of two-byte and wide characters, padded by the columns they take.
+  const std::string dir = "d\xc3\xa9j\xc3\xa0 vu/notes \xe6\x97\xa5\xe8\xaa\x8c/";
+  const std::string naive = "na\xc3\xafve.txt";
+  const std::string cjk = "\xe6\x97\xa5\xe6\x9c\xac.txt";
+  Options o = on_term(GetParam());
+  o.utf8 = true;
+  o.files = {{dir + naive, "ab\n"}, {dir + cjk, "xyz\n"}};
+  o.args = {dir + naive, dir + cjk};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(s.wait_row(MODE_ROW, " " + naive + " ")) << s.dump();
+  s.keys("^X^B");
+  // Flags, modes, the size in 7 columns, the name in 15, the file from
+  // column 41 (byte counts would put it at 42 and 45).
+  EXPECT_TRUE(s.wait_row_is(3, "@    ...........       3 " + naive + "       " + dir + naive)) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(4, "     ...........       0 " + cjk + "        " + dir + cjk)) << s.dump();
+}
+
+TEST_P(Utf8Screen, PromptsAndQuestionsPlaceTheCursorByColumns) {
+  // The default in a prompt and the name in a question hold wide and
+  // two-byte characters: the cursor stands after them by their columns.
+  const std::string name = "\xe6\x97\xa5\xe6\x9c\xac na\xc3\xafve.txt";  // 14 columns, 17 bytes
+  Session s(utf8_file(GetParam(), "old\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^X^W");
+  ASSERT_TRUE(s.wait_message("Write file[text]:")) << s.dump();
+  s.keys(typed_name(name));
+  s.keys("^M");
+  ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
+  s.keys("^X^W");
+  ASSERT_TRUE(s.wait_message("Write file[" + name + "]:")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({23, 11 + 14 + 3})) << s.dump();
+  s.keys("^G");
+  ASSERT_TRUE(s.wait_message("[Aborted]")) << s.dump();
+  // Another program replaces the file: saving asks first.
+  write_file(s.dir() + "/other", "their text\n");
+  ASSERT_EQ(std::rename((s.dir() + "/other").c_str(), (s.dir() + "/" + name).c_str()), 0);
+  s.type("x");
+  s.keys("^X^S");
+  const std::string question = name + " changed on disk since it was read; save anyway [y/n]?";
+  ASSERT_TRUE(s.wait_message(question)) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({23, 14 + static_cast<int>(question.size() - name.size()) + 1})) << s.dump();
+  s.type("n");
+  ASSERT_TRUE(s.wait_message("[Aborted]")) << s.dump();
+  EXPECT_EQ(s.read_file(name), "their text\n");
+}
+
+TEST_P(Utf8Screen, AShiftedLineShowsTheCursorByColumns) {
+  // Without sideways scrolling the dot's line alone is shifted, "$" in its
+  // first column; the cursor goes by the columns of the wide characters
+  // and the invalid bytes before it.
+  std::string line = "\xff";
+  for (int i = 0; i < 50; ++i) line += "\xe6\x97\xa5";
+  line += "e\xcc\x81nd";
+  Session s(utf8_file(GetParam(), line + "\nshort\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  ASSERT_TRUE(run_named(s, "set"));
+  ASSERT_TRUE(s.wait_message("Variable to set: ")) << s.dump();
+  s.type("$hscroll\r");
+  ASSERT_TRUE(s.wait_message("Value: ")) << s.dump();
+  s.type("FALSE\r");
+  // The end, at column 4 + 100 + 3 = 107.
+  s.keys("^E");
+  ASSERT_TRUE(s.wait_for([&] { return s.row(0)[0] == '$'; })) << s.dump();
+  const Cursor end = s.cursor();
+  EXPECT_EQ(end.row, 0) << s.dump();
+  // What stands left of the cursor is the end of the line: the accented e
+  // and "nd" right before it.
+  const std::string shown = s.row_trimmed(0);
+  EXPECT_TRUE(shown.ends_with("\xe6\x97\xa5" "e\xcc\x81nd")) << s.dump();
+  // Columns from the "$" to the cursor: one for the "$", the rest the
+  // characters shown after it, each ideograph two.
+  std::size_t ideographs = 0;
+  for (std::size_t at = shown.find("\xe6\x97\xa5"); at != std::string::npos; at = shown.find("\xe6\x97\xa5", at + 3))
+    ++ideographs;
+  const int before_ideographs = shown.substr(1, 1) == "\xe6" ? 0 : 1;  // a blank where one is cut
+  EXPECT_EQ(end.col, 1 + before_ideographs + 2 * static_cast<int>(ideographs) + 3) << s.dump();
+  // Back over the e and its mark, the wide characters, then to the start:
+  // the row is drawn from its first column again.
+  ASSERT_TRUE(run_cursor_steps(s, {{"^B^B^B", {0, end.col - 3}}, {"^B", {0, end.col - 5}}}));
+  s.keys("^A");
+  EXPECT_TRUE(s.wait_cursor({0, 0})) << s.dump();
+  EXPECT_TRUE(s.wait_row(0, "<FF>\xe6\x97\xa5")) << s.dump();
+  s.keys("^F");
+  EXPECT_TRUE(s.wait_cursor({0, 4})) << s.dump();
+}
+
+TEST_P(Utf8Screen, CaseOfWordsAndTextsKeepsEveryCharacterWhole) {
+  // e acute and y diaeresis have upper cases of their own length (the
+  // second's is outside Latin-1); the dotless i's is the one-byte I and it
+  // stays; the euro sign and the invalid byte are no letters.
+  Session s(utf8_file(GetParam(), "\xc3\xa9mile \xc3\xbf" "es \xc4\xb1x \xe2\x82\xac\xff\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^U3M-C");
+  EXPECT_TRUE(s.wait_row_is(0, "\xc3\x89mile \xc5\xb8" "es \xc4\xb1x \xe2\x82\xac<FF>")) << s.dump();
+  s.keys("M-<^U3M-U");
+  EXPECT_TRUE(s.wait_row_is(0, "\xc3\x89MILE \xc5\xb8" "ES \xc4\xb1X \xe2\x82\xac<FF>")) << s.dump();
+  s.keys("M-<^U3M-L");
+  EXPECT_TRUE(s.wait_row_is(0, "\xc3\xa9mile \xc3\xbf" "es \xc4\xb1x \xe2\x82\xac<FF>")) << s.dump();
+  // &upper and &lower of the macro language, inserted at the end.
+  s.keys("M-<^E M-^X");
+  s.type("insert-string &upper \"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xce\xb1\xce\xb2\"\r");
+  s.keys(" M-^X");
+  s.type("insert-string &lower \"\xc3\x89T\xc3\x89 \xd0\x96\"\r");
+  EXPECT_TRUE(s.wait_row_is(0, "\xc3\xa9mile \xc3\xbf" "es \xc4\xb1x \xe2\x82\xac<FF> \xc3\x89T\xc3\x89 \xe2\x82\xac \xce\x91\xce\x92 \xc3\xa9t\xc3\xa9 \xd0\xb6")) << s.dump();
+  EXPECT_TRUE(saved_as(s, "\xc3\xa9mile \xc3\xbf" "es \xc4\xb1x \xe2\x82\xac\xff \xc3\x89T\xc3\x89 \xe2\x82\xac \xce\x91\xce\x92 \xc3\xa9t\xc3\xa9 \xd0\xb6\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
