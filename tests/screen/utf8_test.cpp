@@ -326,6 +326,63 @@ TEST_P(Utf8Screen, CaseOfWordsAndTextsKeepsEveryCharacterWhole) {
   EXPECT_TRUE(saved_as(s, "\xc3\xa9mile \xc3\xbf" "es \xc4\xb1x \xe2\x82\xac\xff \xc3\x89T\xc3\x89 \xe2\x82\xac \xce\x91\xce\x92 \xc3\xa9t\xc3\xa9 \xd0\xb6\n"));
 }
 
+TEST_P(Utf8Screen, QuotingOverwritingAndTabsGoByCharacters) {
+  Session s(utf8_file(GetParam(), "\xe6\x97\xa5\xe6\x9c\xac" "ab\n\xe6\x97\xa5\tx\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  // The tab after a wide character reaches the tab stop at column 8.
+  EXPECT_TRUE(s.wait_row_is(1, "\xe6\x97\xa5      x")) << s.dump();
+  ASSERT_TRUE(run_cursor_steps(s, {{"^N^F", {1, 2}}, {"^F", {1, 8}}, {"^P", {0, 6}}, {"M-<", {0, 0}}}));
+  // A quoted omega goes in whole.
+  s.keys("^Q");
+  s.type("\xce\xa9");
+  EXPECT_TRUE(s.wait_row_is(0, "\xce\xa9\xe6\x97\xa5\xe6\x9c\xac" "ab")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 1})) << s.dump();
+  // In OVER mode a typed character takes the place of one character,
+  // however many bytes and columns either has.
+  s.keys("^XM");
+  ASSERT_TRUE(s.wait_message("Mode to add: ")) << s.dump();
+  s.type("over\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(OVER)")) << s.dump();
+  s.type("\xc3\xa9");
+  EXPECT_TRUE(s.wait_row_is(0, "\xce\xa9\xc3\xa9\xe6\x9c\xac" "ab")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 2})) << s.dump();
+  s.type("x");
+  EXPECT_TRUE(s.wait_row_is(0, "\xce\xa9\xc3\xa9x" "ab")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 3})) << s.dump();
+  EXPECT_TRUE(saved_as(s, "\xce\xa9\xc3\xa9x" "ab\n\xe6\x97\xa5\tx\n"));
+}
+
+TEST_P(Utf8Screen, AModeLineCutsALongNameBetweenCharacters) {
+  // The mode line's text before the buffer name takes 27 columns; a
+  // name of ideographs fills it to column 79 and "$" follows. One ASCII
+  // letter more before them, and the last whole ideograph ends at column
+  // 79, where the "$" takes its place: never half of one.
+  ModeLine m;
+  m.buffer = "B";
+  const std::string shown = mode_line(m, 80);
+  const std::string before = shown.substr(0, shown.find(" B ") + 1);
+  ASSERT_EQ(before.size(), 27u);
+  std::string ideographs;
+  for (int i = 0; i < 40; ++i) ideographs += "\xe6\x97\xa5";
+  struct Case {
+    std::string name;
+    std::string row;
+  };
+  const std::vector<Case> cases = {
+      {ideographs, before + ideographs.substr(0, 26 * 3) + "$"},
+      {"a" + ideographs, before + "a" + ideographs.substr(0, 25 * 3) + " $"},
+  };
+  for (const Case& c : cases) {
+    Options o = utf8_file(GetParam(), "x\n");
+    o.files = {{"my notes/" + c.name, "x\n"}};
+    o.args = {"my notes/" + c.name};
+    Session s(o);
+    ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+    ASSERT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();
+    EXPECT_TRUE(s.wait_row_is(MODE_ROW, c.row)) << s.dump();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- the choice of the mode ---------------------------------------------------------
