@@ -383,6 +383,29 @@ TEST_P(Utf8Screen, AModeLineCutsALongNameBetweenCharacters) {
   }
 }
 
+TEST_P(Utf8Screen, ALineScrolledSidewaysPastInvalidBytesKeepsTheCursorByColumns) {
+  // 25 invalid bytes (100 columns), an e with its mark, an ideograph with
+  // a mark on it and "x": the end is at column 104.
+  std::string line;
+  for (int i = 0; i < 25; ++i) line += "\xff";
+  line += "e\xcc\x81\xe6\x97\xa5\xcc\x81x";
+  Session s(utf8_file(GetParam(), line + "\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  // Scrolled by 26 columns: the seventh escape, two columns of it off the
+  // screen, shows its last two.
+  s.keys("^E");
+  std::string shown = "F>";
+  for (int i = 0; i < 18; ++i) shown += "<FF>";
+  shown += "e\xcc\x81\xe6\x97\xa5\xcc\x81x";
+  EXPECT_TRUE(s.wait_row_is(0, shown)) << s.dump();
+  ASSERT_TRUE(run_cursor_steps(s, {{"", {0, 78}}, {"^B", {0, 77}}, {"^B", {0, 75}}, {"^B", {0, 74}},
+                                   {"^U6^B", {0, 50}}, {"^U6^F", {0, 74}}}));
+  ModeLine m;
+  m.buffer = m.file = "text";
+  m.first_column = 26;
+  EXPECT_TRUE(s.wait_row_is(MODE_ROW, mode_line(m, 80))) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- the choice of the mode ---------------------------------------------------------
