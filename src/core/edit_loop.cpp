@@ -461,20 +461,17 @@ int exit_tavik(int f, int n) {
   return TRUE;
 }
 
+// Each buffer is saved where it is, without being made current: a current
+// buffer that the current window does not show would let a hook edit one
+// buffer through another's lines.
 int quick_exit(int f, int n) {
-  Buffer* old_current = current_buffer;
   for (Buffer* b = buffer_list; b; b = b->chain) {
     if (!(b->buffer_flags & BF_CHANGED) || (b->buffer_flags & BF_INVISIBLE)) continue;
-    current_buffer = b;
     message("[Saving %s]", b->file_name.c_str());
     message("\n");
-    int status = save_file(f, n);
-    if (status != TRUE) {
-      current_buffer = old_current;
-      return status;
-    }
+    int status = save_buffer(b, f, n);
+    if (status != TRUE) return status;
   }
-  current_buffer = old_current;
   exit_tavik(f, n);
   return TRUE;
 }

@@ -65,7 +65,7 @@ void show_message(std::string_view text) { message("%s", std::string(text).c_str
 void show_forced(std::string_view text) { message_forced(text); }
 void read_buffer_file(Buffer* b) {
   // A missing or unreadable file has already been reported.
-  read_in(b->file_name, !(b->modes & MD_VIEW));
+  read_in(b, b->file_name, !(b->modes & MD_VIEW));
 }
 void run_buffer_hook(BufferHook moment) {
   run_binding(moment == BufferHook::LEAVING ? exb_hook : buf_hook, FALSE, 1);

@@ -232,7 +232,6 @@ void parse_command_line(int argc, char** argv) {
 
   // A start-up file may have deleted buffers, main or the first file's
   // among them, or shown main in a window of its own.
-  Buffer* main_buffer = find_buffer("main", false, 0);
   if (!is_listed(state.first)) state.first = nullptr;
   if (state.first && (gflags & GF_READ_FIRST)) {
     switch_to_buffer(state.first);
@@ -240,8 +239,10 @@ void parse_command_line(int argc, char** argv) {
     std::string shown = last_message;
     update_display(true);
     if (!shown.empty()) message("%s", shown.c_str());
+    // Looked up only now: the hooks of the switch may have deleted it.
+    Buffer* main_buffer = find_buffer("main", false, 0);
     if (main_buffer && main_buffer != state.first && main_buffer->display_count == 0) kill_buffer(main_buffer);
-  } else if (main_buffer) {
+  } else if (Buffer* main_buffer = find_buffer("main", false, 0)) {
     main_buffer->modes |= global_modes;
   }
   if (go_to_start_position(state) || state.notice.empty()) return;

@@ -80,11 +80,12 @@ int help(int, int) {
   if (split_current_window(FALSE, 1) != TRUE) return FALSE;
   if (b) {
     if (switch_to_buffer(b) != TRUE) return FALSE;
-  } else if (find_file_buffer(path, false) != TRUE) {
+  } else if (find_file_buffer(path, false, &b) != TRUE) {
     return FALSE;
   }
-  current_buffer->modes |= MD_VIEW;
-  current_buffer->buffer_flags |= BF_INVISIBLE;
+  // The help buffer, whatever the hooks made current.
+  b->modes |= MD_VIEW;
+  b->buffer_flags |= BF_INVISIBLE;
   mark_mode_lines();
   return TRUE;
 }

@@ -94,12 +94,13 @@ void wipe_secret(std::string& text) {
   text.clear();
 }
 
-int reset_crypt_key() {
+int reset_crypt_key() { return reset_crypt_key(current_buffer); }
+
+int reset_crypt_key(Buffer* b) {
   crypt_active = false;
-  Buffer* b = current_buffer;
   if (!b || !(b->modes & MD_CRYPT)) return TRUE;
   if (b->crypt_key.empty()) {
-    int status = set_encryption_key(FALSE, 0);
+    int status = ask_encryption_key(b);
     if (status != TRUE) return status;
   }
   crypt_active = true;
@@ -115,7 +116,9 @@ int reset_crypt_key() {
   return TRUE;
 }
 
-int set_encryption_key(int, int) {
+int set_encryption_key(int, int) { return ask_encryption_key(current_buffer); }
+
+int ask_encryption_key(Buffer* b) {
   std::string key;
   int status;
   {
@@ -128,7 +131,7 @@ int set_encryption_key(int, int) {
     wipe_secret(key);
     return status;
   }
-  current_buffer->crypt_key = encipher_key(key);
+  b->crypt_key = encipher_key(key);
   wipe_secret(key);
   message(" ");
   return TRUE;

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+struct Buffer;
+
 // Set by reset_crypt_key when the current buffer is in CRYPT mode: the file
 // I/O layer then passes every line it reads or writes through crypt_text.
 // It keeps its value until the next reset_crypt_key, so every reader and
@@ -40,6 +42,9 @@ std::string encipher_key(std::string_view key);
 // follows the key. TRUE, or the status of the key prompt (the caller then
 // stops before opening the file).
 int reset_crypt_key();
+// The same for b's file, whether or not b is current (the key, when asked
+// for, is b's).
+int reset_crypt_key(Buffer* b);
 
 // Overwrites the characters of text with NULs before it is freed, so that a
 // plain key does not linger in memory that is given back.
@@ -49,3 +54,5 @@ void wipe_secret(std::string& text);
 // entering a keyboard macro), stored enciphered as the current buffer's key.
 // Does not add CRYPT mode. TRUE, or the status of the prompt.
 int set_encryption_key(int f, int n);
+// The prompt of set-encryption-key, storing the key as b's.
+int ask_encryption_key(Buffer* b);

@@ -286,6 +286,18 @@ void mark_written(Buffer* b) {
   mark_mode_lines();
 }
 
+// How a file's text is taken: through the buffer's cipher (its own files),
+// or as it stands (the private work files of a filter, which hold the plain
+// text).
+enum class Cipher { BUFFER_KEY, PLAIN };
+
+// Sets the cipher up for b's text: TRUE, or the status of the key prompt.
+int prepare_cipher(Buffer* b, Cipher cipher) {
+  if (cipher == Cipher::BUFFER_KEY) return reset_crypt_key(b);
+  crypt_active = false;
+  return TRUE;
+}
+
 }  // namespace
 
 // ---- routines -------------------------------------------------------------------
@@ -294,19 +306,27 @@ void mark_written(Buffer* b) {
 // text may be the very buffer's file_name (switch_to_buffer passes it, and
 // save-file), which these routines reassign and the hooks they run may
 // change.
+//
+// The hooks these routines run ($readhook, $writehook) may run any command:
+// switch buffers, close windows, delete buffers. So each routine works on
+// the buffer it was given, never on whatever is current once the hook is
+// done, holds that buffer (BufferHold) so that it cannot be deleted under
+// it, and takes no line or window from before the hook.
 
-int read_in(std::string_view file_name_view, bool lock) {
+namespace {
+
+int read_file_into(Buffer* b, std::string_view file_name_view, bool lock, Cipher cipher) {
   if (name_too_long(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
+  BufferHold hold(b);
   int locked = lock && lockable(file_name) ? lock_file(file_name) : TRUE;
-  Buffer* b = current_buffer;
   int status = clear_buffer(b);
   if (status != TRUE) return status;
   b->buffer_flags &= ~(BF_INVISIBLE | BF_CHANGED | BF_TRUNCATED);
   b->file_name = file_name;
   b->crlf = b->cr_only = b->unended_last = false;
   run_binding(read_hook, FALSE, 1);
-  status = reset_crypt_key();
+  status = prepare_cipher(b, cipher);
   if (status != TRUE) {
     // Without the key the text is not here: saving would destroy the file.
     b->modes |= MD_VIEW;
@@ -355,10 +375,21 @@ int read_in(std::string_view file_name_view, bool lock) {
   return opened && r.status != FILE_ERROR ? TRUE : FALSE;
 }
 
-int find_file_buffer(std::string_view file_name_view, bool lock) {
+}  // namespace
+
+int read_in(std::string_view file_name, bool lock) { return read_in(current_buffer, file_name, lock); }
+
+int read_in(Buffer* b, std::string_view file_name, bool lock) {
+  return read_file_into(b, file_name, lock, Cipher::BUFFER_KEY);
+}
+
+int read_work_file(Buffer* b, std::string_view path) { return read_file_into(b, path, false, Cipher::PLAIN); }
+
+int find_file_buffer(std::string_view file_name_view, bool lock, Buffer** found) {
   if (name_too_long(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   if (Buffer* old = find_visiting_buffer(file_name)) {
+    if (found) *found = old;
     switch_to_buffer(old);
     centre_dot_line();
     message("[Old buffer]");
@@ -372,13 +403,17 @@ int find_file_buffer(std::string_view file_name_view, bool lock) {
     message("Cannot create buffer");
     return FALSE;
   }
+  if (found) *found = b;
+  BufferHold hold(b);
   if (newscreen) {
     Screen* s = find_screen_by_name(b->buffer_name);
     if (!s) s = create_screen(b->buffer_name, b);
     if (s) select_screen(s, false);
   }
   switch_to_buffer(b);
-  return read_in(file_name, lock);
+  // The file goes into the new buffer even when the buffer hook went
+  // elsewhere.
+  return read_in(b, file_name, lock);
 }
 
 int insert_file_text(std::string_view file_name_view) {
@@ -396,7 +431,7 @@ int insert_file_text(std::string_view file_name_view) {
     return FALSE;
   }
   message("[Inserting file]");
-  if (int status = reset_crypt_key(); status != TRUE) {
+  if (int status = reset_crypt_key(b); status != TRUE) {
     file_close();
     return status;
   }
@@ -445,16 +480,21 @@ namespace {
 // itself (write_work_file: truncated and written directly).
 enum class WriteMode { SAVE, APPEND, WORK_FILE };
 
-int write_buffer(std::string_view file_name_view, WriteMode mode) {
+// Writes b, the buffer asked for, whatever the hook made current.
+int write_buffer(Buffer* b, std::string_view file_name_view, WriteMode mode) {
   if (name_too_long(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
+  BufferHold hold(b);
   run_binding(write_hook, FALSE, 1);
-  Buffer* b = current_buffer;
   if (file_is_special(file_name)) {
     show_not_regular(file_name);
     return FALSE;
   }
-  if (int status = reset_crypt_key(); status != TRUE) return status;
+  // A work file holds the plain text: it is the filter's input, and the
+  // editor's own private file.
+  if (int status = prepare_cipher(b, mode == WriteMode::WORK_FILE ? Cipher::PLAIN : Cipher::BUFFER_KEY);
+      status != TRUE)
+    return status;
   std::string line_end = line_end_for(b->crlf, b->cr_only);
   // The last line goes out without a line end when the file had none there
   // (unless narrowing hides the file's real last line).
@@ -509,10 +549,42 @@ int write_buffer(std::string_view file_name_view, WriteMode mode) {
 }  // namespace
 
 int write_out(std::string_view file_name, std::string_view mode) {
-  return write_buffer(file_name, mode == "a" ? WriteMode::APPEND : WriteMode::SAVE);
+  return write_out(current_buffer, file_name, mode);
 }
 
-int write_work_file(std::string_view path) { return write_buffer(path, WriteMode::WORK_FILE); }
+int write_out(Buffer* b, std::string_view file_name, std::string_view mode) {
+  return write_buffer(b, file_name, mode == "a" ? WriteMode::APPEND : WriteMode::SAVE);
+}
+
+int write_work_file(Buffer* b, std::string_view path) { return write_buffer(b, path, WriteMode::WORK_FILE); }
+
+int save_buffer(Buffer* b, int, int) {
+  BufferHold hold(b);
+  if (b->modes & MD_VIEW) return refuse_in_view_mode();
+  if (!(b->buffer_flags & BF_CHANGED)) return TRUE;
+  if (b->file_name.empty()) {
+    message("No file name");
+    return FALSE;
+  }
+  if (restricted_mode && !restricted_write_allowed(b->file_name)) return refuse_restricted();
+  for (auto [flag, question] : {std::pair{BF_TRUNCATED, "Truncated file..write it out"},
+                                std::pair{BF_NARROWED, "Narrowed Buffer..write it out"}}) {
+    if ((b->buffer_flags & flag) && ask_yes_no(question) != TRUE) {
+      message("[Aborted]");
+      return FALSE;
+    }
+  }
+  bool as_known = disk_as_known(b);
+  int answer = allow_changed_on_disk(b);
+  if (answer != TRUE) return answer;
+  int status = write_out(b, b->file_name, "w");
+  // A save that failed may still have touched the file (an in-place write
+  // put back): what is on disk is again of this buffer's making, unless
+  // another program's change is still there to be asked about.
+  if (status == TRUE || as_known) note_written(b);
+  if (status == TRUE) mark_written(b);
+  return status;
+}
 
 // ---- commands -------------------------------------------------------------------
 
@@ -549,9 +621,10 @@ int view_file(int, int) {
   if (restricted_mode) return refuse_restricted();
   std::optional<std::string> name = ask_file_name("View file");
   if (!name) return FALSE;
-  int status = find_file_buffer(*name, false);
+  Buffer* b = nullptr;
+  int status = find_file_buffer(*name, false, &b);
   if (status == TRUE) {
-    current_buffer->modes |= MD_VIEW;
+    b->modes |= MD_VIEW;
     mark_mode_lines();
   }
   return status;
@@ -562,13 +635,14 @@ int write_file(int, int) {
   std::optional<std::string> name = ask_file_name("Write file");
   if (!name) return FALSE;
   Buffer* b = current_buffer;
+  BufferHold hold(b);
   bool own_file = *name == b->file_name;
   bool as_known = own_file && disk_as_known(b);
   if (own_file) {
     int answer = allow_changed_on_disk(b);
     if (answer != TRUE) return answer;
   }
-  int status = write_out(*name, "w");
+  int status = write_out(b, *name, "w");
   if (status == TRUE) b->file_name = *name;
   if (status == TRUE || as_known) note_written(b);
   if (status == TRUE) mark_written(b);
@@ -580,41 +654,16 @@ int append_file(int, int) {
   std::optional<std::string> name = ask_file_name("Append file");
   if (!name) return FALSE;
   Buffer* b = current_buffer;
+  BufferHold hold(b);
   bool own_file = *name == b->file_name && disk_as_known(b);
-  int status = write_out(*name, "a");
+  int status = write_out(b, *name, "a");
   if (status == TRUE) mark_written(b);
   // Appending to its own file is a change of the buffer's making.
   if (own_file) note_written(b);
   return status;
 }
 
-int save_file(int, int) {
-  Buffer* b = current_buffer;
-  if (b->modes & MD_VIEW) return refuse_in_view_mode();
-  if (!(b->buffer_flags & BF_CHANGED)) return TRUE;
-  if (b->file_name.empty()) {
-    message("No file name");
-    return FALSE;
-  }
-  if (restricted_mode && !restricted_write_allowed(b->file_name)) return refuse_restricted();
-  for (auto [flag, question] : {std::pair{BF_TRUNCATED, "Truncated file..write it out"},
-                                std::pair{BF_NARROWED, "Narrowed Buffer..write it out"}}) {
-    if ((b->buffer_flags & flag) && ask_yes_no(question) != TRUE) {
-      message("[Aborted]");
-      return FALSE;
-    }
-  }
-  bool as_known = disk_as_known(b);
-  int answer = allow_changed_on_disk(b);
-  if (answer != TRUE) return answer;
-  int status = write_out(b->file_name, "w");
-  // A save that failed may still have touched the file (an in-place write
-  // put back): what is on disk is again of this buffer's making, unless
-  // another program's change is still there to be asked about.
-  if (status == TRUE || as_known) note_written(b);
-  if (status == TRUE) mark_written(b);
-  return status;
-}
+int save_file(int f, int n) { return save_buffer(current_buffer, f, n); }
 
 int change_file_name(int, int) {
   if (restricted_mode) return refuse_restricted();

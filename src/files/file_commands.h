@@ -32,9 +32,18 @@
 // through the cipher with its key (asked for when it has none); an aborted
 // key prompt returns its status with the buffer empty, named and in VIEW
 // mode.
+// $readhook runs once the buffer is emptied and named, before the file is
+// opened; whatever it does, the file goes into this buffer, which cannot be
+// deleted while it is read.
 int read_in(std::string_view file_name, bool lock);
 
 struct Buffer;
+
+// read_in on b, current or not.
+int read_in(Buffer* b, std::string_view file_name, bool lock);
+// read_in on b of a private work file (a filter's output) with the text
+// taken as it stands: never deciphered, whatever b's modes, never locked.
+int read_work_file(Buffer* b, std::string_view path);
 
 // Where a file name leads: the device and inode of the file or, for a file
 // that does not exist (yet), those of its directory and its last component,
@@ -63,7 +72,10 @@ Buffer* find_visiting_buffer(std::string_view file_name);
 // unique, asking "Buffer name[proposal]: " unless a command line runs),
 // switches to it and returns read_in's status. "Cannot create buffer" and
 // FALSE when the buffer cannot be made; ABORT when the name prompt aborts.
-int find_file_buffer(std::string_view file_name, bool lock);
+// The buffer found or made is left in *found (when found is given and there
+// is one), for callers that go on with it: the hooks may have made another
+// buffer current.
+int find_file_buffer(std::string_view file_name, bool lock, Buffer** found = nullptr);
 
 // Inserts the file's lines before the dot line of the current buffer (one
 // undo entry covers them); dot ends at the start of the line that held it,
@@ -91,14 +103,22 @@ int insert_file_text(std::string_view file_name);
 // file gets none. Shows "[Wrote 3 lines]" and returns TRUE; any failure
 // shows its reason and returns FALSE (ABORT when the question was aborted)
 // with the target as it was and no file left behind. Does not touch
-// BF_CHANGED.
+// BF_CHANGED. $writehook runs first; whatever it does, the text written is
+// this buffer's, and the buffer cannot be deleted while it is written.
 int write_out(std::string_view file_name, std::string_view mode);
-// Writes the current buffer into a private work file the editor made itself
-// (filter-buffer's input): the file is truncated and written directly,
-// never through a safe save, an in-place overwrite or its question, whatever
-// $ssave says. Line ends, the cipher, $writehook and the messages are
+// write_out of b, current or not.
+int write_out(Buffer* b, std::string_view file_name, std::string_view mode);
+// Writes b into a private work file the editor made itself (filter-buffer's
+// input): the file is truncated and written directly, never through a safe
+// save, an in-place overwrite or its question, whatever $ssave says, and
+// holds the plain text, never enciphered (the file is the user's alone and
+// removed once the filter ran). Line ends, $writehook and the messages are
 // those of write_out. TRUE, or FALSE with the reason shown.
-int write_work_file(std::string_view path);
+int write_work_file(Buffer* b, std::string_view path);
+// save-file of b, current or not: refused in VIEW mode, nothing to do when
+// unchanged, "No file name", the truncated / narrowed / changed-on-disk
+// questions, then write_out of its own file.
+int save_buffer(Buffer* b, int f, int n);
 
 // Commands. save-file, and write-file to the buffer's own file, ask "NAME
 // changed on disk since it was read; save anyway [y/n]?" when another

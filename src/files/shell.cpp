@@ -109,10 +109,14 @@ std::string work_file_error() {
 // current screen (the current window shows another buffer instead), then
 // deleted. FALSE when it cannot be deleted (the reason is shown).
 int remove_command_buffer(Buffer* old) {
-  if (old->display_count > 0) delete_other_windows(FALSE, 1);
-  if (current_window->shown_buffer == old) {
-    Buffer* other = next_visible_buffer();
-    if (other && other != old) switch_to_buffer(other);
+  {
+    // The buffer hooks of the switch must not delete it first.
+    BufferHold hold(old);
+    if (old->display_count > 0) delete_other_windows(FALSE, 1);
+    if (current_window->shown_buffer == old) {
+      Buffer* other = next_visible_buffer();
+      if (other && other != old) switch_to_buffer(other);
+    }
   }
   return kill_buffer(old);
 }
@@ -200,8 +204,9 @@ int show_command_output(const std::string& output) {
     message("Cannot create buffer");
     return FALSE;
   }
+  BufferHold hold(b);
   switch_to_buffer(b);
-  int status = read_in(output, false);
+  int status = read_in(b, output, false);
   // The work file goes: the buffer names no file, so that nothing the user
   // does with it can reach a file of that name.
   b->file_name.clear();
@@ -239,14 +244,14 @@ int filter_through(Buffer* b, const std::string& command, std::string& failure) 
     failure = work_file_error();
     return FALSE;
   }
-  if (write_work_file(input.path()) != TRUE) {
+  if (write_work_file(b, input.path()) != TRUE) {
     failure = "[Cannot write filter file]";
     return FALSE;
   }
   int status = run_shell_command(redirected(command, input.path(), output.path()));
   update_display(true);  // before the messages that follow
   if (status == TRUE) {
-    status = read_in(output.path(), false);
+    status = read_work_file(b, output.path());
     if (status == TRUE) b->buffer_flags |= BF_CHANGED;
   }
   if (status != TRUE) failure = "[Execution failed]";
@@ -272,6 +277,9 @@ int filter_buffer(int, int) {
   if (restricted_mode) return refuse_restricted();
   if (in_view_mode()) return refuse_in_view_mode();
   Buffer* b = current_buffer;
+  // The hooks of the write and the read may switch buffers: the filter
+  // works on b all the same, and b cannot be deleted meanwhile.
+  BufferHold hold(b);
   // The output replaces the whole buffer, which would take the text that
   // narrowing hides with it.
   if (b->buffer_flags & BF_NARROWED) {

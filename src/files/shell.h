@@ -62,6 +62,8 @@ int pipe_command(int f, int n);
 // filter-buffer ("#"): the current buffer's text goes through the command
 // and its output replaces the text (asking "Discard changes" for a changed
 // buffer); the buffer is marked changed and keeps its file name. A command
-// that fails leaves the text as it was: "[Execution failed]", FALSE.
+// that fails leaves the text as it was: "[Execution failed]", FALSE. The
+// command sees the plain text of a CRYPT buffer (in a private work file)
+// and its output is taken as plain text; the buffer stays CRYPT.
 // Refuses in VIEW mode.
 int filter_buffer(int f, int n);

@@ -164,28 +164,23 @@ Buffer* find_buffer(std::string_view name, bool create, unsigned flags) {
 
 int switch_to_buffer(Buffer* b) {
   if (!b || !current_window) return FALSE;
+  // The hooks may run any command: b must outlive them, and everything else
+  // is looked at afresh once they are done.
+  BufferHold hold(b);
   text_services.run_buffer_hook(BufferHook::LEAVING);
 
-  Buffer* old = current_buffer;
+  // The window's position belongs to the buffer the window shows.
+  Window* cw = current_window;
+  Buffer* old = cw->shown_buffer ? cw->shown_buffer : current_buffer;
   if (old && --old->display_count <= 0) {
     old->display_count = 0;
-    save_window_into_buffer(current_window, old);
+    save_window_into_buffer(cw, old);
   }
 
   ++use_counter;
   current_buffer = b;
   b->last_used = use_counter;
 
-  if (!b->active) {
-    // A buffer named on the command line reads its file when first entered;
-    // a missing or unreadable file has already been reported.
-    text_services.read_buffer_file(b);
-    b->dot_line = b->header->next();
-    b->dot_offset = 0;
-    b->active = true;
-  }
-
-  Window* cw = current_window;
   cw->shown_buffer = b;
   cw->top_line = b->header;
   cw->redisplay |= WF_MODE | WF_FORCE | WF_HARD;
@@ -210,6 +205,20 @@ int switch_to_buffer(Buffer* b) {
       cw->mark_line = source->mark_line;
       cw->mark_offset = source->mark_offset;
       cw->first_column = source->first_column;
+    }
+  }
+
+  if (!b->active) {
+    // A buffer named on the command line reads its file when first entered;
+    // a missing or unreadable file has already been reported. The read (and
+    // its hook) comes once the window shows b, so that a hook switching
+    // buffers finds every display count right; b counts as active first, so
+    // that such a hook coming back to b does not read it again.
+    b->active = true;
+    text_services.read_buffer_file(b);
+    if (b->display_count == 0) {
+      b->dot_line = b->header->next();
+      b->dot_offset = 0;
     }
   }
 
@@ -254,6 +263,10 @@ int kill_buffer(Buffer* b) {
   }
   if (b->exec_count > 0) {
     report("%Can not kill an executing buffer");
+    return FALSE;
+  }
+  if (b->hold_count > 0) {
+    report("%Can not kill a buffer in use");
     return FALSE;
   }
   // Ask before anything is given up, so that "no" leaves the buffer whole.

@@ -62,6 +62,7 @@ struct Buffer {
   bool active = true;  // false while its file is still to be read
   int display_count = 0;          // windows on all screens showing it
   int exec_count = 0;             // running executions as a macro
+  int hold_count = 0;             // operations working on it (BufferHold)
   unsigned buffer_flags = 0;
   unsigned modes = 0;
   std::string file_name;    // at most FILE_NAME_MAX characters
@@ -88,16 +89,37 @@ inline bool in_view_mode() { return current_buffer && (current_buffer->modes & M
 extern int use_counter;
 extern unsigned global_modes;  // $gmode
 
+// Keeps b alive while an operation works on it: as long as a hold lasts,
+// kill_buffer refuses b. Every operation that runs a hook (or anything else
+// that may run commands) while it keeps a pointer to a buffer holds that
+// buffer, so that the hook cannot free the buffer from under it.
+class BufferHold {
+ public:
+  explicit BufferHold(Buffer* b) : b_(b) {
+    if (b_) ++b_->hold_count;
+  }
+  ~BufferHold() {
+    if (b_) --b_->hold_count;
+  }
+  BufferHold(const BufferHold&) = delete;
+  BufferHold& operator=(const BufferHold&) = delete;
+
+ private:
+  Buffer* b_;
+};
+
 // The buffer called name (exact comparison); when missing and create is set,
 // a new empty buffer with the given flags, inserted in name order. nullptr
 // when missing and not created, or when memory is short.
 // The name is cut to BUFFER_NAME_MAX characters first.
 Buffer* find_buffer(std::string_view name, bool create, unsigned flags);
-// Shows b in current_window: runs the leaving hook, gives the old buffer
-// the window's position when no other window shows it, stamps b as used,
-// reads b's file when b is not yet active (text_services.read_buffer_file),
-// takes b's saved position (or that of a window already showing it) and
-// runs the entered hook. TRUE; FALSE only for a null b or no current window.
+// Shows b in current_window: runs the leaving hook, gives the buffer the
+// window showed its position when no other window shows it, stamps b as
+// used, takes b's saved position (or that of a window already showing it),
+// reads b's file when b is not yet active (text_services.read_buffer_file;
+// b is then current and shown, so that the read and its hook find the
+// editor in one piece) and runs the entered hook. b is held throughout.
+// TRUE; FALSE only for a null b or no current window.
 int switch_to_buffer(Buffer* b);
 // The buffer after current_buffer (wrapping) without BF_INVISIBLE; nullptr
 // when there is none other than current_buffer.
@@ -107,7 +129,7 @@ Buffer* next_visible_buffer();
 // Returns TRUE, or the answer when it was not TRUE (b then untouched).
 int clear_buffer(Buffer* b);
 // Deletes b. "Buffer is being displayed" / "%Can not kill an executing
-// buffer" and FALSE; a changed visible buffer asks "Discard changes" first
+// buffer" / "%Can not kill a buffer in use" (held) and FALSE; a changed visible buffer asks "Discard changes" first
 // and any answer but yes returns it with b untouched. Otherwise b is
 // announced to text_services.buffer_going (key bindings and hooks running it
 // go) and freed: TRUE.

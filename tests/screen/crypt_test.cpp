@@ -160,6 +160,59 @@ TEST_P(Crypt, KeyTooLongOnTheCommandLineIsAskedFor) {
   EXPECT_NE(s.row_trimmed(0), "text");
 }
 
+// A filter of a CRYPT buffer works on its plain text: the command is given
+// the text as the user sees it (never enciphered, never with the key), its
+// output is taken as it stands, and only the buffer's own file is
+// enciphered when saved.
+TEST_P(Crypt, FilterSeesAndGivesBackThePlainText) {
+  Session s(with_file(GetParam(), "pear\napple\nfig\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^XM");
+  ASSERT_TRUE(s.wait_message("Mode to add:")) << s.dump();
+  s.type("crypt\r");
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(CRYPT)")) << s.dump();
+
+  // No key yet: the filter does not need one.
+  s.keys("^X#");
+  ASSERT_TRUE(s.wait_message("#")) << s.dump();
+  s.type("tee 'seen by sort.txt' | sort\r");
+  ASSERT_TRUE(s.wait_row_is(0, "apple")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, "fig")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(2, "pear")) << s.dump();
+  EXPECT_NE(s.message(), "Encryption String:") << s.dump();
+  EXPECT_EQ(s.read_file("seen by sort.txt"), "pear\napple\nfig\n");
+
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_message("Encryption String:")) << s.dump();
+  s.type("swordfish\r");
+  ASSERT_TRUE(s.wait_message("[Wrote 3 lines]")) << s.dump();
+  const std::string on_disk = s.read_file("text");
+  EXPECT_EQ(on_disk.size(), 15u) << on_disk;
+  EXPECT_EQ(on_disk.find("apple"), std::string::npos) << on_disk;
+  EXPECT_EQ(on_disk.find("swordfish"), std::string::npos) << on_disk;
+
+  // With the key: the command still sees the plain text.
+  s.keys("^X#");
+  ASSERT_TRUE(s.wait_message("#")) << s.dump();
+  s.type("tee 'seen by tr.txt' | tr a-z A-Z\r");
+  ASSERT_TRUE(s.wait_row_is(0, "APPLE")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, "FIG")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(2, "PEAR")) << s.dump();
+  EXPECT_EQ(s.read_file("seen by tr.txt"), "apple\nfig\npear\n");
+  EXPECT_EQ(s.read_file("text"), on_disk);
+
+  // Saved and read back with the buffer's key: the filtered text.
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_message("[Wrote 3 lines]")) << s.dump();
+  EXPECT_EQ(s.read_file("text").find("APPLE"), std::string::npos);
+  s.keys("^X^R");
+  ASSERT_TRUE(s.wait_message("Read file[text]:")) << s.dump();
+  s.type("\r");
+  ASSERT_TRUE(s.wait_message("[Read 3 lines]")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "APPLE")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(2, "PEAR")) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Crypt, ::testing::ValuesIn(TERMS), TermName());
 
 }  // namespace

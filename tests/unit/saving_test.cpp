@@ -299,7 +299,7 @@ TEST_F(SavingTest, WorkFileIsWrittenDirectlyNeverSavedSafelyOrInPlace) {
       return -1;
     };
     ScriptedKeys none;  // a question would find no answer
-    EXPECT_EQ(write_work_file(work), TRUE) << last_message;
+    EXPECT_EQ(write_work_file(current_buffer, work), TRUE) << last_message;
     file_calls = real_file_calls;
     EXPECT_EQ(contents(work), "pear\napple\nfig\n");
     EXPECT_EQ(last_message, "[Wrote 3 lines]");

@@ -362,6 +362,59 @@ TEST_F(ShellTest, FilterKeepsEveryByteOfTheText) {
   EXPECT_EQ(text(), (std::vector<std::string>{line, "", "last"}));
 }
 
+// A CRYPT buffer's command sees the plain text, and its output is taken as
+// plain text: the buffer stays CRYPT with its key, and only its own file is
+// enciphered.
+TEST_F(ShellTest, FilterOfACryptBufferWorksOnThePlainText) {
+  struct Case {
+    const char* command;
+    std::vector<std::string> result;
+  };
+  const Case cases[] = {
+      {"sort -r", {"pear", "fig", "apple"}},
+      {"tr a-z A-Z", {"PEAR", "APPLE", "FIG"}},
+      // What the command was given, byte for byte.
+      {"tee seen.txt", {"pear", "apple", "fig"}},
+  };
+  for (const Case& c : cases) {
+    clear_text();
+    add_lines(main_buffer, {"pear", "apple", "fig"});
+    main_buffer->buffer_flags &= ~BF_CHANGED;
+    main_buffer->modes |= MD_CRYPT;
+    main_buffer->crypt_key = encipher_key("swordfish");
+    const std::string key = main_buffer->crypt_key;
+    main_buffer->file_name = (dir_ / "secret.txt").string();
+    ScriptedKeys keys;  // the key is not asked for: the script would run out
+    keys.add(std::string(c.command) + "\r");
+    ASSERT_EQ(filter_buffer(FALSE, 1), TRUE) << c.command << ": " << last_message;
+    EXPECT_EQ(text(), c.result) << c.command;
+    EXPECT_TRUE(main_buffer->modes & MD_CRYPT);
+    EXPECT_EQ(main_buffer->crypt_key, key);
+    EXPECT_TRUE(work_files().empty()) << c.command;
+  }
+  EXPECT_EQ(contents((dir_ / "seen.txt").string()), "pear\napple\nfig\n");
+
+  // Saved, the filtered text is enciphered, and read back it is plain again.
+  ASSERT_EQ(save_file(FALSE, 1), TRUE) << last_message;
+  const std::string on_disk = contents((dir_ / "secret.txt").string());
+  EXPECT_EQ(on_disk.size(), std::string("pear\napple\nfig\n").size());
+  EXPECT_EQ(on_disk.find("apple"), std::string::npos) << on_disk;
+  ASSERT_EQ(read_in(main_buffer->file_name, false), TRUE);
+  EXPECT_EQ(text(), (std::vector<std::string>{"pear", "apple", "fig"}));
+}
+
+// A CRYPT buffer without a key yet is filtered without one: its text is
+// plain in memory, and no file of its own is read or written.
+TEST_F(ShellTest, FilterOfACryptBufferWithoutAKeyDoesNotAskForOne) {
+  add_lines(main_buffer, {"b", "a"});
+  main_buffer->modes |= MD_CRYPT;
+  ScriptedKeys keys;  // a key prompt would find no key and fail the test
+  keys.add("sort\r");
+  ASSERT_EQ(filter_buffer(FALSE, 1), TRUE) << last_message;
+  EXPECT_EQ(text(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(main_buffer->crypt_key.empty());
+}
+
 TEST_F(ShellTest, FilterRefusesInViewModeAndWhenNarrowed) {
   shell_calls.system = record;
   add_lines(main_buffer, {"a"});
