@@ -426,6 +426,9 @@ TEST_P(Utf8Screen, InTheCLocaleEveryByteIsACharacter) {
   ASSERT_TRUE(run_cursor_steps(s, {{"M-<^U10^F", {0, 10}}, {"^F", {0, 11}}, {"^F", {0, 12}}}));
   s.keys("^X=");
   EXPECT_TRUE(s.wait_message("Line 1/9 Col 12/19 Char 12/160 (7%) char = 0x20")) << s.dump();
+  // A byte of 0x80 and above is shown unsigned.
+  s.keys("^U2^B^X=");
+  EXPECT_TRUE(s.wait_message("Line 1/9 Col 10/19 Char 10/160 (6%) char = 0xC3")) << s.dump();
 }
 
 TEST_P(Utf8Screen, InTheCLocaleCaseFollowsTheLatin1Tables) {
