@@ -406,6 +406,30 @@ TEST_P(Utf8Screen, ALineScrolledSidewaysPastInvalidBytesKeepsTheCursorByColumns)
   EXPECT_TRUE(s.wait_row_is(MODE_ROW, mode_line(m, 80))) << s.dump();
 }
 
+TEST_P(Utf8Screen, BufferNamesCompleteToWholeCharacters) {
+  // Two names that share "x" and the first two bytes of their ideographs
+  // (E6 97 A5, E6 97 A9): completion adds no half of one.
+  const std::string sun = "x\xe6\x97\xa5";
+  const std::string early = "x\xe6\x97\xa9";
+  Options o = on_term(GetParam());
+  o.utf8 = true;
+  o.files = {{sun, "one\n"}, {early, "two\n"}};
+  o.args = {sun, early};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(s.wait_row(MODE_ROW, " " + sun + " ")) << s.dump();
+  s.keys("^XB");
+  ASSERT_TRUE(s.wait_message("Use buffer[" + early + "]:")) << s.dump();
+  s.type("x\t");
+  EXPECT_TRUE(s.wait_message("Use buffer[" + early + "]: x")) << s.dump();
+  // The candidates are listed whole.
+  EXPECT_TRUE(s.wait_row_is(0, sun)) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, early)) << s.dump();
+  s.type("\xe6\x97\xa9\r");
+  EXPECT_TRUE(s.wait_row(MODE_ROW, " " + early + " ")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "two")) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- the choice of the mode ---------------------------------------------------------
