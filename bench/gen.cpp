@@ -12,6 +12,7 @@
 //                          characters, so that refilling at another width
 //                          moves nearly every line break
 //   gen paraline FILE WORDS  the same words on one line
+//   gen word FILE BYTES    one line that is one word of BYTES letters "a"
 //   gen uline FILE BYTES   like line, with words of UTF-8 letters: Greek and
 //                          Cyrillic (two bytes, one column each) and CJK
 //                          ideographs (three bytes, two columns)
@@ -68,6 +69,14 @@ bool write_long_line(FILE* f, long bytes) {
   std::memcpy(text.data(), head.data(), head.size());
   words(text.data() + head.size(), text.size() - head.size() - tail.size());
   std::memcpy(text.data() + text.size() - tail.size(), tail.data(), tail.size());
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+// One line that is a single word of bytes letters.
+bool write_word(FILE* f, long bytes) {
+  if (bytes <= 0) return false;
+  std::string text(size_t(bytes), 'a');
   text += '\n';
   return std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
@@ -130,13 +139,13 @@ bool write_long_utf8_line(FILE* f, long bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* kinds[] = {"lines", "line", "para", "paraline", "uline"};
+  const char* kinds[] = {"lines", "line", "para", "paraline", "word", "uline"};
   int kind = -1;
-  for (int i = 0; argc == 4 && i < 5; ++i)
+  for (int i = 0; argc == 4 && i < 6; ++i)
     if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
   if (kind < 0) {
     std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
-                         "gen paraline FILE WORDS | gen uline FILE BYTES\n");
+                         "gen paraline FILE WORDS | gen word FILE BYTES | gen uline FILE BYTES\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -147,7 +156,8 @@ int main(int argc, char** argv) {
   }
   bool ok = kind == 0   ? write_lines(f, amount)
             : kind == 1 ? write_long_line(f, amount)
-            : kind == 4 ? write_long_utf8_line(f, amount)
+            : kind == 4 ? write_word(f, amount)
+            : kind == 5 ? write_long_utf8_line(f, amount)
                         : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);

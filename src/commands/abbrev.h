@@ -40,8 +40,8 @@ int remove_abbreviation(std::string_view name);
 // text just before dot on its line is that word (in ABBREV mode, not in
 // VIEW mode); a space of the expansion past $fillcol in WRAP mode runs
 // $wraphook first; $abbell rings the bell after it. Either way typed_word
-// is emptied. forget_typed_word empties it without expanding: the key was
-// not a typed character.
+// is emptied. forget_typed_word empties it without expanding (a paste, a
+// key that inserts nothing).
 void note_typed_char(int c);
 void expand_typed_word();
 void forget_typed_word();

@@ -140,7 +140,9 @@ int handle_tab(int, int n) {
     return TRUE;
   }
   if (softtab <= 0) return insert_chars(1, '\t');
-  return insert_chars(static_cast<int32_t>(softtab - dot_column(false) % softtab), ' ');
+  // The spaces to a far stop go in a piece at a time, so the abort key can
+  // stop them.
+  return insert_repeated(softtab - dot_column(false) % softtab, ' ');
 }
 
 int newline_and_indent(int, int n) {

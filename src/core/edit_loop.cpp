@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "commands/abbrev.h"
 #include "commands/edit.h"
@@ -220,9 +222,11 @@ int insert_pasted_text() {
 int execute_key(int key, int f, int n) {
   if (key == PASTE_KEY) return insert_pasted_text();
   if (KeyBinding* binding = find_binding(key)) {
-    // A command key ends the word being typed without expanding it: only a
-    // typed character completes an abbreviation.
-    forget_typed_word();
+    // A command key ends the word being typed: a word typed as an
+    // abbreviation expands before the command runs (Return after the last
+    // word of a line, say), then the word is empty, so that a word finished
+    // after the cursor moved never expands.
+    expand_typed_word();
     if (binding->kind == BIND_COMMAND &&
         (binding->command == meta_prefix || binding->command == ctlx_prefix))
       return run_binding(*binding, f, n);
@@ -307,9 +311,30 @@ int read_argument_and_key(int& f, int& n) {
 
 namespace {
 
+constexpr std::string_view PAUSE_TEXT = "--- Press any key to Continue ---";
+
+// Shows the pause after a macro error: the error report stays on the message
+// line and the pause text follows it there when the line has room for both;
+// when it has not, the report alone stays (the editor waits all the same).
+// $lastmesg keeps the report.
+void show_pause() {
+  const std::string report = message_present ? last_message : std::string();
+  if (report.empty()) {
+    message_forced(PAUSE_TEXT);
+    return;
+  }
+  std::string text = report;
+  text += ' ';
+  text += PAUSE_TEXT;
+  if (text.size() <= static_cast<std::size_t>(term.cols - 1)) {
+    message_forced(text);
+    last_message = report;
+  }
+}
+
 // Shows the pause after a macro error and waits for a key.
 void pause_after_error() {
-  message_forced("\n--- Press any key to Continue ---");
+  show_pause();
   drop_character_rest(read_raw_key());
   screen_garbage = TRUE;
   update_display(false);
@@ -351,6 +376,7 @@ void prepare_for_key() {
   if (exit_requested) return;
   run_command_hook();
   refresh_mode_line_clock();
+  if (continued_pending) note_continue();
   if (winch_pending) apply_new_size();
   sync_mouse_reporting();
   update_display(false);

@@ -119,15 +119,18 @@ void take_key(StartupState& state, char* argument) {
 
 // -i: the variable named by the rest of the option (at most 16 characters)
 // gets the value, the next argument, found the way the set command finds
-// it. FALSE when there is no such variable: the value is then not used.
-bool set_variable_option(std::string_view name, std::string_view value) {
+// it. FALSE when there is no such variable: the value is then not used. A
+// value the variable refuses (a file name too long) is reported once the
+// display is up.
+bool set_variable_option(StartupState& state, std::string_view name, std::string_view value) {
   std::string cut = bounded(name, VARIABLE_TOKEN_SIZE - 1);
   VariableRef ref = find_variable(cut, SCOPE_GLOBAL);
   if (ref.kind == VAR_NONE) {
     message("%%No such variable as '%s'", cut.c_str());
     return false;
   }
-  set_variable(ref, value);
+  last_message.clear();
+  if (set_variable(ref, value) != TRUE && !last_message.empty()) state.notice = last_message;
   return true;
 }
 
@@ -149,7 +152,7 @@ bool handle_option(StartupState& state, std::string_view option, const char* val
       break;
     case 'E': state.error_file = true; break;
     case 'I':
-      return value && set_variable_option(rest, value);
+      return value && set_variable_option(state, rest, value);
     case 'R': restricted_mode = TRUE; break;
     case 'U':
       // -u (or -u1): the text is UTF-8; -u0: the text is bytes, whatever

@@ -202,6 +202,38 @@ void erase_message_forced() {
   with_discmd([] { erase_message(); });
 }
 
+MessageLineState message_line_state() {
+  MessageLineState kept;
+  kept.shown = message_present != 0;
+  if (kept.shown) kept.text = last_message;
+  kept.cursor_column = term_row == term.last_row ? term_col : -1;
+  return kept;
+}
+
+void restore_message_line(const MessageLineState& kept) {
+  if (!kept.shown) return;
+  const int row = term_row;  // where the cursor belongs when no prompt waits
+  const int col = term_col;
+  send_desired_colours();
+  move_cursor(term.last_row, 0);
+  // The text is already in its shown form: it goes out as it is, and
+  // last_message ends up holding it again.
+  last_message.clear();
+  for (char c : kept.text) {
+    echo_char(static_cast<unsigned char>(c));
+    ++term_col;
+  }
+  if (can_erase_eol) term.erase_to_eol();
+  message_present = TRUE;
+  if (kept.cursor_column < 0)
+    move_cursor(row, col);
+  else if (kept.cursor_column < term.cols - 1)
+    move_cursor(term.last_row, kept.cursor_column);
+  else
+    term_col = kept.cursor_column;  // past the line's end, where the reply goes on unseen
+  term.flush();
+}
+
 void echo_char(int c) {
   if (term_col + 1 < term.cols) term.put_char(c);
   if (c == '\b') {

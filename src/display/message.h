@@ -27,6 +27,22 @@ void erase_message_forced();
 // two columns; a UTF-8 character is never cut. name itself when it fits.
 std::string fit_to_message_line(std::string_view name, int other_columns);
 
+// What stands on the message line, kept across a redraw of the whole
+// terminal (after a size change, or after the editor was stopped and
+// continued): the text as shown, and where the cursor stood on the line
+// when it was there (a prompt waiting for its reply), else -1.
+struct MessageLineState {
+  bool shown = false;
+  std::string text;
+  int cursor_column = -1;
+};
+MessageLineState message_line_state();
+// Writes the kept text on the message line again (cut at the line's end as
+// any message); the cursor goes back to its column on the line when it stood
+// there, else to where it stood before the call. Nothing when no text stood
+// there.
+void restore_message_line(const MessageLineState& kept);
+
 // One character on the message line: sent unless it would reach the last
 // column, and kept in last_message (a backspace removes the last one there).
 // term_col is not advanced; the callers do that.

@@ -5,6 +5,7 @@
 
 #include "core/editor.h"
 #include "display/display.h"
+#include "display/message.h"
 #include "display/terminal.h"
 #include "text/window.h"
 
@@ -37,7 +38,20 @@ void apply_new_size() {
   term_row = term_col = 0;
 }
 
+void note_continue() {
+  continued_pending = 0;
+  screen_garbage = 1;
+  // A size change while stopped was signalled to others, if at all.
+  winsize size{};
+  if (ioctl(term_input_fd, TIOCGWINSZ, &size) == 0 && (size.ws_row != term.max_row + 1 || size.ws_col != term.max_cols))
+    winch_pending = 1;
+}
+
 void apply_size_change_and_redraw() {
-  apply_new_size();
+  // A prompt may be waiting for its reply: it comes back with what was typed.
+  const MessageLineState kept = message_line_state();
+  if (continued_pending) note_continue();
+  if (winch_pending) apply_new_size();
   update_display(true);
+  restore_message_line(kept);
 }

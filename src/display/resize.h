@@ -16,6 +16,13 @@ void on_window_size_signal(int signal_number);
 // current window fill the screen and clears the terminal. Sizes of zero or
 // below that minimum are ignored.
 void apply_new_size();
-// apply_new_size, then a forced update: the driver calls it when a terminal
-// read was interrupted by a size change, so the new size shows at once.
+// After the editor was continued (continued_pending): clears the flag and
+// asks for the whole terminal to be cleared and drawn again, and for a new
+// size when the terminal's differs from the display's.
+void note_continue();
+// apply_new_size when a size change is pending (after note_continue when
+// the editor was continued), then a forced update and the message line as
+// it stood (a prompt with the reply so far, the cursor after it): the
+// driver calls it when a terminal read was interrupted by a size change or
+// a continue, so the new size, or the editor's screen, shows at once.
 void apply_size_change_and_redraw();

@@ -30,6 +30,7 @@ int term_input_fd = 0;
 int term_output_fd = 1;
 std::string os;
 void (*read_interrupted_hook)() = nullptr;
+volatile std::sig_atomic_t continued_pending = 0;
 void (*fatal_signal_cleanup)() = nullptr;
 
 namespace {
@@ -106,7 +107,19 @@ termios saved_tty_modes{};
 termios raw_tty_modes{};
 bool modes_saved = false;  // saved_tty_modes holds the user's own modes
 volatile std::sig_atomic_t raw_active = 0;
+// Raw mode is the editor's: set_raw_mode took it and nothing handed the
+// terminal back on purpose since (a stop hands it back only for the stop).
+volatile std::sig_atomic_t terminal_held = 0;
+// The terminal's own key and input modes are to be asked for again (keypad,
+// bracketed paste, mouse reports): set after a continue, done between reads.
+volatile std::sig_atomic_t keyboard_modes_lost = 0;
 bool driver_open = false;
+
+// The cursor motion to the terminal's bottom left corner, ready for the stop
+// routine, which cannot make it; stop_cursor_row is the row it was made for,
+// -1 while there is none (or it is being made).
+char stop_cursor[64];
+volatile std::sig_atomic_t stop_cursor_row = -1;
 
 // ---- output -----------------------------------------------------------------
 
@@ -139,15 +152,21 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Restores the terminal from a signal routine or an exit path: only calls
-// that are safe inside a signal routine.
-void restore_raw_terminal() {
-  if (!raw_active) return;
+// Gives the terminal its own modes back: only calls that are safe inside a
+// signal routine.
+void hand_back_modes() {
   raw_active = 0;
   if (close_string) write_all(term_output_fd, close_string, std::strlen(close_string));
   write_all(term_output_fd, give_back.data(), give_back.size());
   if (caps[CAP_KE]) write_all(term_output_fd, caps[CAP_KE], std::strlen(caps[CAP_KE]));
   tcsetattr(term_input_fd, TCSADRAIN, &saved_tty_modes);
+}
+
+// Restores the terminal from a signal routine or an exit path for good.
+void restore_raw_terminal() {
+  if (!raw_active) return;
+  terminal_held = 0;
+  hand_back_modes();
 }
 
 void restore_at_exit() { restore_raw_terminal(); }
@@ -160,6 +179,90 @@ void on_fatal_signal(int signal_number) {
   restore_raw_terminal();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
+}
+
+// ---- stopping and continuing ----------------------------------------------------
+
+void install_stop_handlers();
+
+// Raw mode again at once after a continue, so that keys neither echo nor
+// raise signals while the editor works on; the rest (the key modes, the
+// redraw) waits for the next read. Safe inside a signal routine.
+void take_raw_modes_back() {
+  if (!terminal_held) return;
+  if (tcsetattr(term_input_fd, TCSADRAIN, &raw_tty_modes) == 0) raw_active = 1;
+  keyboard_modes_lost = 1;
+  continued_pending = 1;
+}
+
+// A stop asked for (the suspend character while the terminal is the
+// user's, kill -TSTP): the terminal gets its own modes back, the cursor at
+// the bottom, before the process stops as it would have without this
+// routine. When the process group has no shell to continue it the system
+// does not stop it, and the editor takes the terminal back at once.
+void on_stop_signal(int) {
+  const int saved_errno = errno;
+  if (raw_active) {
+    if (stop_cursor_row >= 0) write_all(term_output_fd, stop_cursor, std::strlen(stop_cursor));
+    hand_back_modes();
+  }
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(SIGTSTP, &plain, nullptr);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);  // the process stops here until continued
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  install_stop_handlers();
+  take_raw_modes_back();
+  errno = saved_errno;
+}
+
+// Continued, after a stop of any kind (kill -STOP cannot be caught, and the
+// shell may have changed the line modes meanwhile).
+void on_continue_signal(int) {
+  const int saved_errno = errno;
+  take_raw_modes_back();
+  errno = saved_errno;
+}
+
+void install_stop_handlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
+  // Other calls go on where they were; the wait for a key (ppoll) returns
+  // all the same, and the redraw follows.
+  action.sa_flags = SA_RESTART;
+  action.sa_handler = on_stop_signal;
+  sigaction(SIGTSTP, &action, nullptr);
+  action.sa_handler = on_continue_signal;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
+// Makes the stop routine's cursor motion when the terminal's size changed.
+// Called outside signal routines only.
+void prepare_stop_cursor() {
+  const int bottom = term.max_row;
+  if (stop_cursor_row == bottom || !caps[CAP_CM]) return;
+  stop_cursor_row = -1;
+  const char* motion = tgoto(caps[CAP_CM], 0, bottom);
+  if (!motion) return;
+  // The routine writes it as it stands: without padding ("$<5>").
+  std::size_t n = 0;
+  for (const char* c = motion; *c; ++c) {
+    if (c[0] == '$' && c[1] == '<' && std::strchr(c, '>')) {
+      c = std::strchr(c, '>');
+      continue;
+    }
+    if (n + 1 >= sizeof stop_cursor) return;
+    stop_cursor[n++] = *c;
+  }
+  stop_cursor[n] = '\0';
+  stop_cursor_row = bottom;
 }
 
 void install_fatal_signal_handlers() {
@@ -178,29 +281,49 @@ void install_fatal_signal_handlers() {
   std::exit(1);
 }
 
+int tc_open_keyboard();
+
+// After a continue: raw mode, if the continue routine could not set it (the
+// editor was in the background), and the key modes the terminal forgot.
+void reopen_keyboard_after_continue() {
+  keyboard_modes_lost = 0;
+  if (!terminal_held) return;
+  if (!raw_active && tcsetattr(term_input_fd, TCSADRAIN, &raw_tty_modes) == 0) raw_active = 1;
+  mouse_sent = false;  // the stop turned the reports off
+  tc_open_keyboard();
+}
+
 // Waits for the terminal to be readable; false after timeout_ms (-1: never).
-// Interrupted waits apply a pending size change and go on waiting.
+// Interrupted waits apply a pending size change or continue and go on
+// waiting.
 bool wait_readable(int timeout_ms) {
-  sigset_t winch;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
+  sigset_t noticed;
+  sigemptyset(&noticed);
+  sigaddset(&noticed, SIGWINCH);
+  sigaddset(&noticed, SIGCONT);
   const timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
   for (;;) {
-    // SIGWINCH stays blocked from the test of winch_pending until ppoll
-    // waits with it unblocked, so a size change cannot arrive in between
-    // and go unnoticed until the next key.
+    // The signals stay blocked from the test of their flags until ppoll
+    // waits with them unblocked, so a size change or a continue cannot
+    // arrive in between and go unnoticed until the next key.
     sigset_t waiting;
-    sigprocmask(SIG_BLOCK, &winch, &waiting);
-    if (winch_pending && read_interrupted_hook) {
+    sigprocmask(SIG_BLOCK, &noticed, &waiting);
+    if (keyboard_modes_lost) {
+      sigprocmask(SIG_SETMASK, &waiting, nullptr);
+      reopen_keyboard_after_continue();
+      continue;
+    }
+    if ((winch_pending || continued_pending) && read_interrupted_hook) {
       sigprocmask(SIG_SETMASK, &waiting, nullptr);
       read_interrupted_hook();
       continue;
     }
     sigdelset(&waiting, SIGWINCH);
+    sigdelset(&waiting, SIGCONT);
     pollfd p{term_input_fd, POLLIN, 0};
     int n = ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &waiting);
     int error = errno;
-    sigprocmask(SIG_UNBLOCK, &winch, nullptr);
+    sigprocmask(SIG_UNBLOCK, &noticed, nullptr);
     if (n > 0) return true;
     if (n == 0) return false;
     if (error != EINTR) lost_terminal();
@@ -215,7 +338,7 @@ int read_one_byte() {
     if (n == 1) return c;
     if (n == 0) lost_terminal();  // end of file: the terminal hung up
     if (errno == EINTR) {
-      if (winch_pending && read_interrupted_hook) read_interrupted_hook();
+      if ((winch_pending || continued_pending) && read_interrupted_hook) read_interrupted_hook();
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -255,6 +378,7 @@ int tc_flush() {
   }
   bool ok = write_all(term_output_fd, output_buffer, static_cast<std::size_t>(output_fill));
   output_fill = 0;
+  prepare_stop_cursor();
   return ok ? 0 : 1;
 }
 
@@ -459,6 +583,7 @@ int tc_open() {
   load_extensions();
 
   install_fatal_signal_handlers();
+  install_stop_handlers();
   if (set_raw_mode() != 0) fail_open("Cannot open terminal");
   ospeed = static_cast<short>(cfgetospeed(&raw_tty_modes));
   driver_open = true;
@@ -519,6 +644,7 @@ int set_raw_mode() {
     return -1;
   }
   raw_active = 1;
+  terminal_held = 1;
   return 0;
 }
 
@@ -535,6 +661,9 @@ void forget_terminal() {
   driver_open = false;
   output_fill = 0;
   raw_active = 0;
+  terminal_held = 0;
+  keyboard_modes_lost = 0;
+  stop_cursor_row = -1;
   modes_saved = false;
 }
 
@@ -544,6 +673,7 @@ int restore_tty() {
   // The terminal's colours and mouse reports are its own again.
   mouse_sent = false;
   current_fg = current_bg = -1;
+  terminal_held = 0;
   raw_active = 0;
   if (!modes_saved) return 0;
   return tcsetattr(term_input_fd, TCSADRAIN, &saved_tty_modes) == 0 ? 0 : -1;

@@ -1,6 +1,7 @@
 // The terminal driver: the only code that talks to the terminal.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 
@@ -70,10 +71,16 @@ void term_beep();
 inline constexpr int READ_TIMEOUT = -1;  // distinct from every byte value
 int read_byte_blocking();                // 0..255
 int read_byte_timed();                   // 0..255, or READ_TIMEOUT after half a second
-// Called when a read was interrupted while a window-size change is pending;
-// it applies the change and redraws, and the read then goes on waiting. The
-// driver installs its own; nullptr simply goes on waiting.
+// Called when a read was interrupted while a window-size change is pending,
+// or after the editor was continued; it applies the change (or redraws the
+// whole terminal), and the read then goes on waiting. The display installs
+// its own; nullptr simply goes on waiting.
 extern void (*read_interrupted_hook)();
+// Set when the editor was continued after a stop (kill -STOP, or a stop
+// signal, on which the driver hands the terminal back first): raw mode is
+// taken back at once, the terminal's key modes at the next read; what the
+// others drew on the terminal meanwhile is for the display to clear.
+extern volatile std::sig_atomic_t continued_pending;
 // The queue of decoded keys that get_char serves.
 inline constexpr int KEY_QUEUE_SIZE = 256;
 void queue_key(int value);    // beeps and drops the value when the queue is full

@@ -26,6 +26,9 @@ constexpr std::string_view DEFAULT_STARTUP_FILE = ".tavikrc";
 constexpr std::size_t STARTUP_NAME_MAX = 127;
 constexpr std::size_t EXECUTE_FILE_REPLY = 127;  // characters: 126
 
+// A name with a directory part is taken as it stands, never searched for.
+bool names_a_path(std::string_view name) { return name.find_first_of("/:\\") != std::string_view::npos; }
+
 // Appends the lines of the file at path to b. FALSE with the reason shown
 // when it cannot be opened or read.
 int read_lines_into(Buffer* b, std::string_view path) {
@@ -79,11 +82,20 @@ bool untrusted(const std::string& path) {
 // first place it looks), or empty without HOME.
 std::string home_candidate(std::string_view name) {
   const char* home = std::getenv("HOME");
-  if (!home || std::string_view(name).find_first_of("/:\\") != std::string_view::npos) return {};
+  if (!home || names_a_path(name)) return {};
   std::string path = home;
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
+}
+
+// In restricted mode a command file runs only from where a start-up file
+// could: named by a bare name (a path names any file at all) and found
+// along the search in the home directory, or else neither in the current
+// directory (which may be anyone's) nor open to others.
+bool refused_in_restricted_mode(std::string_view searched, const std::string& path) {
+  if (!restricted_mode || path == home_candidate(searched)) return false;
+  return in_current_directory(path) || untrusted(path);
 }
 
 }  // namespace
@@ -112,7 +124,7 @@ int run_startup_file(std::string_view name) {
   if (file.find('.') == std::string::npos) file += ".cmd";
   std::string path = find_support_file(file, true);
   if (path.empty()) return TRUE;
-  bool searched = file.find_first_of("/:\\") == std::string::npos;
+  bool searched = !names_a_path(file);
   if (searched && path != home_candidate(file)) {
     if (restricted_mode && in_current_directory(path)) {
       message("[Start-up file %s not run in restricted mode]", path.c_str());
@@ -130,12 +142,18 @@ int execute_file(int, int n) {
   std::string name;
   int status = read_reply("File to execute: ", name, static_cast<int>(EXECUTE_FILE_REPLY));
   if (status != TRUE) return status;
-  std::string path = find_support_file(name, true);
-  if (path.empty() && name.find('.') == std::string::npos) path = find_support_file(name + ".cmd", true);
+  if (restricted_mode && names_a_path(name)) return refuse_restricted();
+  std::string searched = name;
+  std::string path = find_support_file(searched, true);
+  if (path.empty() && name.find('.') == std::string::npos) {
+    searched = name + ".cmd";
+    path = find_support_file(searched, true);
+  }
   if (path.empty()) {
     if (!running_command_line) message("%%No such file as %s", name.c_str());
     return FALSE;
   }
+  if (refused_in_restricted_mode(searched, path)) return refuse_restricted();
   for (int i = 0; i < n && status == TRUE; ++i) status = run_file(path);
   return status;
 }

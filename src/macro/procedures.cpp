@@ -279,6 +279,42 @@ bool read_expression(std::string_view prompt, std::string& expression) {
   return status != ABORT;
 }
 
+// The command whose argument is a secret: its lines are shown without it.
+constexpr std::string_view KEY_COMMAND = "set-encryption-key";
+
+// Whether the command token of a line names KEY_COMMAND, as far as can be
+// told without running anything: a function (or "@", "#", "$") might name
+// it, so its arguments count as secret too.
+bool may_name_key_command(const std::string& token) {
+  switch (token_kind(token)) {
+    case TOKEN_NULL: return false;
+    case TOKEN_COMMAND: return token == KEY_COMMAND;
+    case TOKEN_STRING: return std::string_view(token).substr(1) == KEY_COMMAND;
+    case TOKEN_USER: return read_user_variable(std::string_view(token).substr(1)) == KEY_COMMAND;
+    default: return true;
+  }
+}
+
+// A line as the debugger shows it: when it may set the cipher key (its
+// command is set-encryption-key, or the rest of the line names it, as a line
+// run by execute-command-line would), everything after the command stands
+// as "***", so that a key never shows on the screen.
+std::string shown_line(std::string_view line) {
+  std::string_view rest = line;
+  if (!rest.empty() && rest[0] == '!') {
+    if (directive_of(rest) != DIR_FORCE) return std::string(line);
+    rest = directive_rest(rest);
+  }
+  std::string command = next_token(rest);
+  if (token_kind(command) != TOKEN_COMMAND) command = next_token(rest);  // after a count
+  const bool secret = rest.find_first_not_of(" \t") != std::string_view::npos &&
+                      (may_name_key_command(command) || rest.find(KEY_COMMAND) != std::string_view::npos);
+  if (!secret) return std::string(line);
+  std::string shown(line.substr(0, line.size() - rest.size()));
+  if (shown.empty() || shown.back() != ' ') shown += ' ';
+  return shown + "***";
+}
+
 std::string debug_line(const Buffer* b, std::string_view text) {
   std::string prompt = "<<<";
   if (!track_command.empty()) {
@@ -287,7 +323,7 @@ std::string debug_line(const Buffer* b, std::string_view text) {
   }
   prompt += b->buffer_name;
   prompt += ":";
-  prompt += text;
+  prompt += shown_line(text);
   prompt += ">>>";
   return prompt;
 }

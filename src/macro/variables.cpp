@@ -207,18 +207,31 @@ int set_cbflags(std::string_view text) {
   return TRUE;
 }
 
-std::string get_cbufname() { return current_buffer->buffer_name; }
-int set_cbufname(std::string_view text) {
-  current_buffer->buffer_name.assign(text.substr(0, BUFFER_NAME_MAX));
+// A name too long is refused whole, as the commands that name buffers and
+// files refuse it: a cut name would be another buffer's or file's. The
+// name is copied before it replaces the old one, which the text may view.
+int set_name(std::string& field, std::string_view text, std::size_t limit, const char* too_long) {
+  if (text.size() > limit) {
+    message("%s", too_long);
+    return FALSE;
+  }
+  std::string name(text);
+  field = std::move(name);
   mark_current_mode_line();
   return TRUE;
 }
 
+std::string get_cbufname() { return current_buffer->buffer_name; }
+int set_cbufname(std::string_view text) {
+  return set_name(current_buffer->buffer_name, text, BUFFER_NAME_MAX, "Buffer name too long");
+}
+
+// In restricted mode the file name stays: a new one would let save-file
+// write anywhere, as change-file-name would.
 std::string get_cfname() { return current_buffer->file_name; }
 int set_cfname(std::string_view text) {
-  current_buffer->file_name.assign(text.substr(0, FILE_NAME_MAX));
-  mark_current_mode_line();
-  return TRUE;
+  if (restricted_mode) return refuse_restricted();
+  return set_name(current_buffer->file_name, text, FILE_NAME_MAX, "File name too long");
 }
 
 std::string get_cmode() { return number(static_cast<int32_t>(current_buffer->modes)); }

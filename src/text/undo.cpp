@@ -173,11 +173,16 @@ int replay(const UndoEntry* e) {
     case UNDO_DSTR:
       return insert_text(std::string_view(e->text(), static_cast<std::size_t>(e->count)));
     case UNDO_REPC: {
-      const Window* w = current_window;
+      // The old byte goes back in its place, the line keeping its length:
+      // undoing a case change over a long word costs one step per byte, and
+      // a byte 13 inside a line comes back as that byte, not a line break.
+      Window* w = current_window;
       if (w->dot_offset >= w->dot_line->length()) return FALSE;
-      int status = delete_chars(1, false);
+      int status = replace_char(e->data);
       if (status != TRUE) return status;
-      return insert_deleted_character(e->count, e->data);
+      mark_buffer_changed(WF_EDIT);
+      w->dot_offset += 1;  // dot after the character, as after retyping it
+      return TRUE;
     }
     case UNDO_DELC:
       return insert_deleted_character(e->count, e->data);

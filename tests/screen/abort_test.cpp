@@ -54,7 +54,7 @@ std::string tabbed_lines(int count) {
 // The file "alpha\nbeta\n" is edited: {the keys before the huge count (text
 // killed, a macro recorded), the command key, a row that must read `changed`
 // once the command was stopped (-1: none), the undo keys, row 0 after them,
-// the file saved then}.
+// the file saved then, the count typed before the command key}.
 struct AbortCase {
   const char* name;
   std::string setup;
@@ -64,6 +64,7 @@ struct AbortCase {
   std::string undo = "^_";
   std::string undone = "alpha";
   std::string saved = "alpha\nbeta\n";
+  std::string count = HUGE;
 };
 
 const std::vector<AbortCase>& abort_cases() {
@@ -80,6 +81,9 @@ const std::vector<AbortCase>& abort_cases() {
       // command of its own, and undo takes back every one of them and the
       // recorded "q".
       {"MacroRepeat", "^X(q^X)", "^XE", -1, "", "^U9999^_"},
+      // One tab to a soft tab stop two thousand million columns away: a
+      // single insertion of spaces, no count at all.
+      {"SoftTab", "M-2000000000^I", "^I", -1, "", "^_", "alpha", "alpha\nbeta\n", ""},
   };
   return cases;
 }
@@ -95,7 +99,7 @@ TEST_P(HugeCount, AbortKeyStopsIt) {
   Session s(o);
   ASSERT_TRUE(s.wait_row_is(0, "alpha")) << s.dump();
   if (!c.setup.empty()) s.keys(c.setup);
-  s.keys(HUGE + c.command + "^G");
+  s.keys(c.count + c.command + "^G");
   ASSERT_TRUE(s.wait_message("[Aborted]")) << s.dump();
   if (c.row >= 0) {
     EXPECT_TRUE(s.wait_row_is(c.row, c.changed)) << s.dump();

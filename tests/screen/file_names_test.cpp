@@ -213,6 +213,29 @@ const std::vector<FileCommand>& file_commands() {
                         {!exists_in(s, cut_file(s, p)), "the cut name was written"}},
                        s);
        }},
+      // $cfname set from the command line names the file of the buffer.
+      {"FileNameVariable", false,
+       [](const FilePath& p) { return std::vector<std::string>{"-i$cfname", p.argument()}; },
+       [](Session&, const std::string&) { return ::testing::AssertionSuccess(); },
+       [](Session& s, const FilePath& p) {
+         if (!wait_for_editor(s)) return failure(s, "no editor");
+         s.type("named");
+         if (!s.wait_row_is(0, "named")) return failure(s, "typing did not show");
+         ::testing::AssertionResult saved = saved_as(s, p, "named\n");
+         if (!saved) return saved;
+         s.type("!");
+         if (!s.wait_row_is(0, "named!")) return failure(s, "typing did not show");
+         return saved_as(s, p, "named!\n");
+       },
+       [](Session& s, const FilePath& p) {
+         if (!s.wait_message("File name too long")) return failure(s, "no refusal");
+         s.type("named");
+         if (!s.wait_row_is(0, "named")) return failure(s, "typing did not show");
+         s.keys("^X^S");
+         return all_of({{s.wait_message("No file name"), "the buffer took a file name"},
+                        {!exists_in(s, cut_file(s, p)), "the cut name was written"}},
+                       s);
+       }},
   };
   return commands;
 }

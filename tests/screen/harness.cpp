@@ -152,6 +152,34 @@ void write_output(const char* bytes, size_t len, void* user) {
   }
 }
 
+
+// In the child, on the terminal: starts the program as a shell starts a job
+// (its own process group, in the terminal's foreground), writes its process
+// id into report, waits for it and ends as it ended.
+[[noreturn]] void run_as_job(char** argv, char** envp, int report) {
+  pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    setpgid(0, 0);
+    // Taking the foreground from the background needs SIGTTOU ignored.
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  setpgid(job, job);
+  if (::write(report, &job, sizeof job) != sizeof job) _exit(126);
+  close(report);
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0)
+    if (errno != EINTR) _exit(126);
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
 }  // namespace
 
 // libvterm takes only the first mode of a private mode change that names
@@ -269,6 +297,7 @@ Session::Session(Options options)
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   modes_before_ = stty_string(slave_);
+  tcgetattr(slave_, &termios_before_);
 
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, utf8_ ? 1 : 0);
@@ -327,6 +356,8 @@ Session::Session(Options options)
   for (auto& s : env_text) envp.push_back(s.data());
   envp.push_back(nullptr);
 
+  int job_pipe[2] = {-1, -1};
+  if (options.as_job && pipe2(job_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -336,9 +367,33 @@ Session::Session(Options options)
     if (login_tty(slave_) != 0) _exit(126);
     if (chdir(dir_.c_str()) != 0) _exit(126);
     signal(SIGPIPE, SIG_DFL);
+    if (options.as_job) run_as_job(argv.data(), envp.data(), job_pipe[1]);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (options.as_job) {
+    close(job_pipe[1]);
+    pid_t job = -1;
+    ssize_t got;
+    do got = ::read(job_pipe[0], &job, sizeof job);
+    while (got < 0 && errno == EINTR);
+    close(job_pipe[0]);
+    if (got != sizeof job) throw std::runtime_error("the job did not start");
+    job_pid_ = job;
+  }
+}
+
+bool Session::stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(pid()) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The state follows the command name, which is in parentheses.
+  std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'T';
+}
+
+void Session::reset_modes() {
+  if (tcsetattr(slave_, TCSANOW, &termios_before_) != 0)
+    ADD_FAILURE() << "tcsetattr failed: " << std::strerror(errno);
 }
 
 Session::~Session() {
@@ -346,6 +401,7 @@ Session::~Session() {
     reap(false);
     if (!exited_) {
       killed_ = true;
+      if (job_pid_ > 0) kill(job_pid_, SIGKILL);
       kill(pid_, SIGKILL);
       reap(true);
     }

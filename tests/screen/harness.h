@@ -6,6 +6,8 @@
 // Every wait polls the pty with a time-out; nothing sleeps for a fixed time.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -54,6 +56,11 @@ struct Options {
   // that takes bytes as they come; with utf8 in C.UTF-8 on a UTF-8
   // terminal, and rows read as UTF-8 text.
   bool utf8 = false;
+  // The program runs as a shell runs a job: in a process group of its own,
+  // in the foreground of the terminal, under a parent of the same session
+  // that waits for it. Only then does a stop signal stop it: the system
+  // ignores one sent to a process group without such a parent.
+  bool as_job = false;
 };
 
 struct Cursor {
@@ -186,7 +193,12 @@ class Session {
   // The terminal's modes as they are now, while the program runs.
   std::string modes_now() const { return stty_string(slave_); }
   // The program's process id.
-  int pid() const { return pid_; }
+  int pid() const { return job_pid_ > 0 ? job_pid_ : pid_; }
+  // The program is stopped (by a signal), not running or gone.
+  bool stopped() const;
+  // Puts the terminal's modes back as they were before start, as a shell
+  // does for its own prompt while a job is stopped.
+  void reset_modes();
 
   // The test's directory (HOME and current directory of the program).
   const std::string& dir() const { return dir_; }
@@ -213,7 +225,8 @@ class Session {
   std::string dir_;
   int master_ = -1;
   int slave_ = -1;
-  int pid_ = -1;
+  int pid_ = -1;      // the child the harness waits for
+  int job_pid_ = -1;  // the program under it, with as_job
   int wait_status_ = 0;
   bool exited_ = false;
   bool report_faults_ = true;
@@ -221,6 +234,7 @@ class Session {
   int mouse_mode_ = 0;
   std::string mode_carry_;  // the start of a mode change cut off by a read
   std::string modes_before_;
+  termios termios_before_{};
   std::string modes_after_;
   VTerm* vt_ = nullptr;
   VTermScreen* vts_ = nullptr;

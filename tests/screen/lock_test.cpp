@@ -129,6 +129,44 @@ TEST_P(Locks, FatalSignalReleasesTheLock) {
   EXPECT_EQ(s.modes_after(), s.modes_before());
 }
 
+// An exit that $exithook cancels keeps the locks: the editor goes on with
+// its files, and a second editor still finds them in use. The exit that
+// goes ahead takes them.
+TEST_P(Locks, AnExitTheHookCancelsKeepsTheLocks) {
+  Options o = first_editor(GetParam());
+  // Not .tavikrc: the second editor, in the same directory, would run it.
+  o.args.insert(o.args.begin(), "@exit hook.cmd");
+  o.files.emplace_back("exit hook.cmd",
+                       "set %exits 0\n"
+                       "store-procedure leaving\n"
+                       "  set %exits &add %exits 1\n"
+                       "  !if &equal %exits 1\n"
+                       "    set $gflags &band $gflags &bnot 4\n"
+                       "    write-message \"[Not leaving yet]\"\n"
+                       "  !endif\n"
+                       "!endm\n"
+                       "set $exithook leaving\n");
+  Session first(o);
+  ASSERT_TRUE(first.wait_message("[Read 1 line]")) << first.dump();
+  const std::string lock = first.dir() + "/_xlk/shared.txt";
+  const std::string lock_text = first.read_file("_xlk/shared.txt");
+  first.keys("^X^C");
+  ASSERT_TRUE(first.wait_message("[Not leaving yet]")) << first.dump();
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(first.read_file("_xlk/shared.txt"), lock_text);
+
+  Session second(second_editor(GetParam(), first));
+  ASSERT_TRUE(second.wait_for([&] { return starts_with(second.message(), "File in use by "); })) << second.dump();
+  second.type("n");
+  ASSERT_TRUE(second.wait_row(MODE_ROW, "(VIEW)")) << second.dump();
+
+  first.keys("^X^C");
+  ASSERT_TRUE(first.wait_exit()) << first.dump();
+  EXPECT_FALSE(fs::exists(lock));
+  second.keys("^X^C");
+  ASSERT_TRUE(second.wait_exit()) << second.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Locks, ::testing::ValuesIn(TERMS), TermName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace screen {
 namespace {
@@ -48,12 +49,50 @@ TEST_P(MacroLanguage, AFailingStartUpFileSaysWhereAndWaits) {
   Options o = on_term(GetParam());
   o.files.emplace_back(".tavikrc", "insert-string ran\nset $version 5\ninsert-string never\n");
   Session s(o);
-  ASSERT_TRUE(s.wait_message("--- Press any key to Continue ---")) << s.dump();
+  ASSERT_TRUE(s.wait_message("%%Macro Failed in < .tavikrc> at line 2 --- Press any key to Continue ---"))
+      << s.dump();
   s.type(" ");
   ASSERT_TRUE(s.wait_row_is(0, "ran")) << s.dump();
   // The failed file stays, as a buffer of its own.
   s.keys("^X^B");
   EXPECT_TRUE(s.wait_screen(".tavikrc")) << s.dump();
+}
+
+// The error of a command file run with M-^S stays readable while the
+// editor waits for a key: the pause follows it on the message line, or, on
+// a terminal too narrow for both, the error alone stays. The key clears it
+// and the editor goes on.
+TEST_P(MacroLanguage, AMacroErrorStaysShownWhileTheEditorWaits) {
+  struct Case {
+    std::string file;  // x.cmd
+    int cols;
+    std::string shown;
+  };
+  const std::string pause = " --- Press any key to Continue ---";
+  const std::vector<Case> cases = {
+      {"; at the end of the buffer\nend-of-file\nforward-character\n", 80,
+       "%%Macro Failed in < x.cmd> at line 3" + pause},
+      {"!goto nowhere\n", 80, "%%No such label in < x.cmd> at line 1" + pause},
+      {"end-of-file\nforward-character\n", 50, "%%Macro Failed in < x.cmd> at line 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Options o = on_term(GetParam());
+    o.cols = c.cols;
+    o.files.emplace_back("x.cmd", c.file);
+    Session s(o);
+    ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+    s.keys("M-^S");
+    ASSERT_TRUE(s.wait_message("File to execute:")) << s.dump();
+    s.type("x.cmd\r");
+    ASSERT_TRUE(s.wait_message(c.shown)) << s.dump();
+    s.settle();
+    EXPECT_EQ(s.message(), c.shown);
+    s.type(" ");
+    ASSERT_TRUE(s.wait_message("")) << s.dump();
+    s.type("on");
+    EXPECT_TRUE(s.wait_row_is(0, "on")) << s.dump();
+  }
 }
 
 TEST_P(MacroLanguage, AtFileReplacesTheStartUpFile) {
@@ -179,7 +218,8 @@ TEST_P(MacroLanguage, TheDebuggerStepsThroughAProcedure) {
   EXPECT_TRUE(s.wait_for([&] { return s.bells() > bells; })) << s.dump();
   // The abort key stops the macro where it is.
   s.keys("^G");
-  ASSERT_TRUE(s.wait_message("--- Press any key to Continue ---")) << s.dump();
+  ASSERT_TRUE(s.wait_message("[Macro aborted] in < [steps]> at line 3 --- Press any key to Continue ---"))
+      << s.dump();
   s.type(" ");
   s.settle();
   EXPECT_EQ(s.row_trimmed(0), "onei");
@@ -188,6 +228,50 @@ TEST_P(MacroLanguage, TheDebuggerStepsThroughAProcedure) {
   ASSERT_TRUE(s.wait_message("<<<[steps]:insert-string one>>>")) << s.dump();
   s.keys("^[");
   EXPECT_TRUE(s.wait_row_is(0, "oneioneitwothree")) << s.dump();
+}
+
+// The debugger never shows a cipher key: a line that sets one (the command
+// by name, after a count or !force, in a line that execute-command-line
+// runs, or a command only evaluation would tell) stands without its
+// arguments; other lines stand whole.
+TEST_P(MacroLanguage, TheDebuggerHidesTheCipherKey) {
+  struct Step {
+    std::string line;   // in the procedure
+    std::string shown;  // by the debugger
+  };
+  const std::vector<Step> steps = {
+      {"insert-string \"sesame is shown\"", "insert-string \"sesame is shown\""},
+      {"set-encryption-key \"open sesame\"", "set-encryption-key ***"},
+      {"1 set-encryption-key sesame2", "1 set-encryption-key ***"},
+      {"!force set-encryption-key sesame3", "!force set-encryption-key ***"},
+      {"execute-command-line \"set-encryption-key sesame4\"", "execute-command-line ***"},
+      {"1 &cat set-encryption- key sesame5", "1 &cat ***"},
+      {"set-encryption-key ~\"sesame6~\"", "set-encryption-key ***"},
+  };
+  std::string procedure = "store-procedure keyed\n";
+  for (const Step& step : steps) procedure += "  " + step.line + "\n";
+  procedure += "!endm\nmacro-to-key keyed M-t\n";
+  Options o = on_term(GetParam());
+  o.files.emplace_back(".tavikrc", procedure);
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+  ASSERT_TRUE(run_named(s, "set"));
+  ASSERT_TRUE(s.wait_message("Variable to set: ")) << s.dump();
+  s.type("$debug\r");
+  ASSERT_TRUE(s.wait_message("Value: ")) << s.dump();
+  s.type("TRUE\r");
+  ASSERT_TRUE(s.wait_message("((($debug <- TRUE)))")) << s.dump();
+  s.type(" ");
+  s.keys("M-t");
+  for (const Step& step : steps) {
+    ASSERT_TRUE(s.wait_message("<<<[keyed]:" + step.shown + ">>>")) << step.line << "\n" << s.dump();
+    if (step.shown != step.line) {
+      EXPECT_EQ(s.message().find("sesame"), std::string::npos) << s.dump();
+    }
+    s.type(" ");
+  }
+  ASSERT_TRUE(s.wait_row_is(0, "sesame is shown")) << s.dump();
+  EXPECT_TRUE(s.running());
 }
 
 // A macro that never ends stops at the abort key, and the editor goes on.
@@ -205,7 +289,8 @@ TEST_P(MacroLanguage, TheAbortKeyStopsARunawayMacro) {
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-f");
   s.keys("^G");
-  ASSERT_TRUE(s.wait_message("--- Press any key to Continue ---")) << s.dump();
+  ASSERT_TRUE(s.wait_message("[Macro aborted] in < [forever]> at line 4 --- Press any key to Continue ---"))
+      << s.dump();
   s.type(" ");
   s.type("still here");
   EXPECT_TRUE(s.wait_row_is(0, "still here")) << s.dump();

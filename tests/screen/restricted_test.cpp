@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,55 @@ TEST_P(Restricted, EveryRestrictedCommandRefuses) {
   // The file of the command line is still the user's to change and save.
   s.type("more ");
   ASSERT_TRUE(saved_as(s, "more text\n")) << s.dump();
+}
+
+// A command file runs in restricted mode only by a bare name found in the
+// home directory (or along PATH); a path, even to that same file, and a file
+// of the current directory are refused, and the file's name stays the one
+// it was started with: $cfname cannot change it.
+TEST_P(Restricted, CommandFilesAndTheFileNameStayWithinReach) {
+  Options o = on_term(GetParam());
+  o.files = {{"my tools.cmd", "insert-string \"from home \"\n"},
+             {"work dir/here.cmd", "insert-string \"from here \"\n"},
+             {"work dir/text", "text\n"}};
+  o.program = "/bin/sh";
+  o.args = {"-c", std::string("cd 'work dir' && exec ") + TAVIK_BINARY + " -r text"};
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  struct Case {
+    std::string typed;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"here", false},
+      {s.dir() + "/my tools.cmd", false},
+      {"../my tools.cmd", false},
+      {"my tools", true},
+  };
+  std::string row = "text";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    s.keys("^G");
+    ASSERT_TRUE(s.wait_message("[Aborted]")) << s.dump();
+    s.keys("M-^S");
+    ASSERT_TRUE(s.wait_message("File to execute: ")) << s.dump();
+    s.type(c.typed + "\r");
+    if (c.runs) {
+      row = "from home " + row;
+      ASSERT_TRUE(s.wait_row_is(0, row)) << s.dump();
+    } else {
+      ASSERT_TRUE(s.wait_message("[That command is RESTRICTED]")) << s.dump();
+      EXPECT_EQ(s.row_trimmed(0), row);
+    }
+  }
+  s.keys("M-^X");
+  ASSERT_TRUE(s.wait_message(": ")) << s.dump();
+  s.type("set $cfname \"" + s.dir() + "/elsewhere\"\r");
+  ASSERT_TRUE(s.wait_message("[That command is RESTRICTED]")) << s.dump();
+  s.keys("^X^S");
+  ASSERT_TRUE(s.wait_message("[Wrote 1 line]")) << s.dump();
+  EXPECT_EQ(s.read_file("work dir/text"), row + "\n");
+  EXPECT_FALSE(std::filesystem::exists(s.dir() + "/elsewhere"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, Restricted, ::testing::ValuesIn(TERMS), TermName());

@@ -125,14 +125,16 @@ const std::vector<WordCase>& word_cases() {
        "soon as a space is typed after them\n",
        true},
       // An abbreviation expands on a space and on punctuation, not when it
-      // only ends a word, and not after a cursor key.
+      // only ends a word; a command key (Return, Tab) ends the word too and
+      // expands it first; a word finished after a cursor key never expands.
       {"AbbreviationsExpand",
        "",
        define("teh", "the") + add_mode("ABBREV") +
            std::vector<Step>{{"teh teh, xteh tehx teh", 0, "the the, xteh tehx teh", {0, 22}},
-                             {"^B^F.", 0, "the the, xteh tehx teh.", {0, 23}},
-                             {" teh.", 0, "the the, xteh tehx teh. the.", {0, 28}}},
-       "the the, xteh tehx teh. the.\n",
+                             {"^M", 0, "the the, xteh tehx the", {1, 0}},
+                             {"teh^I", 1, "the", {1, 8}},
+                             {"te^B^Fh.", 1, "the     teh.", {1, 12}}},
+       "the the, xteh tehx the\nthe\tteh.\n",
        true},
       // insert-abbrevs writes the list as pairs of lines; after kill-abbrevs
       // define-abbrevs reads it back from that buffer, and describe-abbrevs

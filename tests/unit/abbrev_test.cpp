@@ -244,27 +244,51 @@ TEST_F(AbbrevTest, ASpaceOrPunctuationExpandsTheTypedWord) {
   EXPECT_EQ(dot_text(), "the the, tehx the.xteh ");
 }
 
-TEST_F(AbbrevTest, ACommandKeyEndsTheWordWithoutExpandingIt) {
-  typing_with_teh();
-  type("teh");
-  execute_key(CTRL | 'M', FALSE, 1);
-  EXPECT_TRUE(typed_word.empty());
-  type("teh ");
-  EXPECT_EQ(text(), (Lines{"teh", "the "}));
+// Any command key ends the word being typed: the word expands before the
+// command runs, so an abbreviation typed last on a line expands on Return.
+TEST_F(AbbrevTest, ACommandKeyExpandsTheTypedWordFirst) {
+  struct Case {
+    const char* what;
+    int key;
+    Lines text;  // after "teh" and the key
+    int line;    // where dot is then
+    int offset;
+  };
+  const std::vector<Case> cases = {
+      {"Return", CTRL | 'M', {"the", ""}, 1, 0},
+      {"Tab", CTRL | 'I', {"the\t"}, 0, 4},
+      {"a cursor key", CTRL | 'B', {"the"}, 0, 2},
+      {"the cursor key at the end of the line", CTRL | 'F', {"the"}, 1, 0},
+      {"a prefix key", CTRL | '[', {"the"}, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_text();
+    typing_with_teh();
+    type("teh");
+    execute_key(c.key, FALSE, 1);
+    pending_prefix = 0;
+    EXPECT_EQ(text(), c.text);
+    EXPECT_EQ(dot_index(), c.line);
+    EXPECT_EQ(dot_offset(), c.offset);
+    EXPECT_TRUE(typed_word.empty());
+  }
 }
 
 TEST_F(AbbrevTest, AWordCompletedAfterACursorMoveIsNotExpanded) {
   typing_with_teh();
-  type("teh");
-  execute_key(CTRL | 'B', FALSE, 1);
-  execute_key(CTRL | 'F', FALSE, 1);
-  type(" ");
-  EXPECT_EQ(dot_text(), "teh ");
   type("te");
   execute_key(CTRL | 'B', FALSE, 1);
   execute_key(CTRL | 'F', FALSE, 1);
   type("h ");
-  EXPECT_EQ(dot_text(), "teh teh ");
+  EXPECT_EQ(dot_text(), "teh ");
+  // A cursor key after the whole word expands it; the space typed after a
+  // way back expands nothing more.
+  type("teh");
+  execute_key(CTRL | 'B', FALSE, 1);
+  execute_key(CTRL | 'F', FALSE, 1);
+  type(" ");
+  EXPECT_EQ(dot_text(), "teh the ");
 }
 
 TEST_F(AbbrevTest, OnlyTextTypedAsTheWordIsReplaced) {
@@ -290,6 +314,22 @@ TEST_F(AbbrevTest, OnlyTextTypedAsTheWordIsReplaced) {
   current_window->dot_offset = 1;
   type(",");
   EXPECT_EQ(text(), (Lines{"ab", "t,eh"}));
+}
+
+// The same holds for a command key that ends the word.
+TEST_F(AbbrevTest, OnlyTextTypedAsTheWordIsReplacedByACommandKey) {
+  typing_with_teh();
+  type("xx teh");
+  current_window->dot_offset = 2;
+  execute_key(CTRL | 'F', FALSE, 1);
+  EXPECT_EQ(dot_text(), "xx teh");
+  clear_text();
+  load({"ab", ""}, 1, 0);
+  type("teh");
+  current_window->dot_line = nth_line(main_buffer, 1);
+  current_window->dot_offset = 1;
+  execute_key(CTRL | 'M', FALSE, 1);
+  EXPECT_EQ(text(), (Lines{"ab", "t", "eh"}));
 }
 
 TEST_F(AbbrevTest, QuickExpansionNeedsNoDelimiter) {

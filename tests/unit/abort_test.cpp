@@ -278,6 +278,19 @@ TEST_F(AbortTest, CommandsByACountStopAtTheAbortKey) {
          return yank(FALSE, 1);
        },
        [](const auto& t) { return t.size() > 2 && t.size() < (4 << 20) / 5 && t[0] == "kill"; }},
+      // One tab to a soft tab stop two thousand million columns away.
+      {"soft tab", 1, "ab", 0,
+       [] {
+         softtab = 2000000000;
+         current_window->dot_offset = 1;
+         int status = handle_tab(FALSE, 1);
+         softtab = 0;
+         return status;
+       },
+       [](const auto& t) {
+         return t.size() == 1 && t[0].size() > 5 && t[0].size() < 100000 && t[0][0] == 'a' && t[0][1] == ' ' &&
+                t[0].back() == 'b';
+       }},
       {"c-mode closing brace", 1, "    x", 0,
        [] {
          current_window->dot_offset = 5;

@@ -151,6 +151,49 @@ TEST_F(ProcedureTest, AFailingCommandIsReportedAtItsLine) {
   }
 }
 
+// While the edit loop waits for the key after a macro error, the report
+// stays on the message line: the pause text follows it when the line has
+// room for both, otherwise the report alone stays. $lastmesg keeps the
+// report.
+TEST_F(ProcedureTest, TheErrorStaysShownWhileTheEditorWaits) {
+  struct Case {
+    int cols;
+    std::string shown;  // what the pause writes on the message line
+  };
+  const std::string report = "%%Macro Failed in < x.cmd> at line 2";
+  const std::vector<Case> cases = {
+      {80, report + " --- Press any key to Continue ---"},
+      {60, ""},
+  };
+  const int saved_cols = term.cols;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cols);
+    term.cols = c.cols;
+    Buffer* m = macro_buffer("x.cmd", {"; fails", "set $version 1"});
+    ScriptedKeys keys({' ', ScriptedKeys::ctrl('X'), ScriptedKeys::ctrl('C')});
+    EXPECT_EQ(run_buffer(m), FALSE);
+    ASSERT_TRUE(pause_pending);
+    // The first key read is the one the pause waits for.
+    static std::size_t before;
+    static std::string written;
+    static std::string message_then;
+    before = ScriptedKeys::output().size();
+    written = message_then = "<no read>";
+    ScriptedKeys::before_read() = [](std::size_t reads) {
+      if (reads != 0) return;
+      written = ScriptedKeys::output().substr(before);
+      message_then = last_message;
+    };
+    exit_requested = 0;
+    edit_loop();
+    exit_requested = 0;
+    EXPECT_EQ(written, c.shown);
+    EXPECT_EQ(message_then, report);
+    EXPECT_FALSE(pause_pending);
+  }
+  term.cols = saved_cols;
+}
+
 TEST_F(ProcedureTest, ForceLetsTheMacroGoOn) {
   EXPECT_EQ(run_lines({"!force set $version 1"}), TRUE);
   EXPECT_EQ(var("$status"), "FALSE");
@@ -464,6 +507,49 @@ TEST_F(CommandFileTest, RestrictedModeRunsNoStartUpFileOfTheCurrentDirectory) {
   file("home", ".tavikrc", "set %ran home\n");
   EXPECT_EQ(run_startup_file(""), TRUE);
   EXPECT_EQ(var("%ran"), "home");
+}
+
+// In restricted mode execute-file runs a file only by a bare name found
+// where a start-up file could come from: the home directory, or along PATH
+// when others cannot write it. A path (absolute, relative, up and out) and
+// the current directory are refused, whether the file is there or not.
+TEST_F(CommandFileTest, RestrictedModeExecutesOnlyFilesAlongTheSearch) {
+  file("home", "in home.cmd", "insert-string h\n");
+  file("bin", "tool.cmd", "insert-string t\n");
+  file("bin", "shared tool.cmd", "insert-string s\n", 0666);
+  file("work", "here.cmd", "insert-string w\n");
+  struct Case {
+    std::string name;
+    bool runs;
+  };
+  const std::vector<Case> cases = {
+      {"\"in home\"", true},
+      {"tool", true},
+      {"tool.cmd", true},
+      {"\"shared tool\"", false},
+      {"here", false},
+      {"\"" + (root_ / "home" / "in home.cmd").string() + "\"", false},
+      {"\"../home/in home.cmd\"", false},
+      {"./here.cmd", false},
+      {"/no/such/dir/x.cmd", false},
+  };
+  restricted_mode = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> before = text();
+    last_message.clear();
+    EXPECT_EQ(line("execute-file " + c.name), c.runs ? TRUE : FALSE) << last_message;
+    if (c.runs) {
+      EXPECT_NE(text(), before);
+    } else {
+      EXPECT_EQ(text(), before);
+      EXPECT_EQ(last_message, "[That command is RESTRICTED]");
+    }
+  }
+  // Without restricted mode a path runs as it stands.
+  restricted_mode = 0;
+  EXPECT_EQ(line("execute-file \"../home/in home.cmd\""), TRUE) << last_message;
+  EXPECT_EQ(line("execute-file here"), TRUE) << last_message;
 }
 
 TEST_F(CommandFileTest, FileNamesInMessagesCannotBeFormats) {

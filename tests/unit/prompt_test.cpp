@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "core/prompt.h"
 #include "display/display.h"
 #include "display/message.h"
+#include "display/resize.h"
 #include "command_line_replies.h"
 #include "fixture.h"
 #include "script_keys.h"
@@ -130,6 +132,36 @@ TEST_F(PromptTest, NoEchoWithDisinpOffButTheColumnFollows) {
   EXPECT_EQ(reply_, "a");
   EXPECT_EQ(ScriptedKeys::columns_at_read(), (std::vector<int>{7, 8, 8, 10, 8}));
   EXPECT_EQ(last_message, "Reply: ");
+}
+
+// The driver redraws the whole terminal when a size change interrupts the
+// wait for a key (the terminal cleared, the windows drawn again): the prompt
+// and the reply so far come back on the message line, the cursor after
+// them, and the reply goes on from there.
+TEST_F(PromptTest, ARedrawOfTheWholeTerminalKeepsThePromptAndTheReply) {
+  int no_terminal[2];
+  ASSERT_EQ(pipe(no_terminal), 0);  // the size cannot be asked: it stays
+  const int saved_input = term_input_fd;
+  term_input_fd = no_terminal[0];
+  resize_display(24, 80);  // the display's images, so that the windows are drawn
+  update_display(true);
+  static std::string redrawn;
+  redrawn = "<no redraw>";
+  ScriptedKeys::before_read() = [](std::size_t reads) {
+    if (reads != 3) return;
+    const std::size_t before = ScriptedKeys::output().size();
+    screen_garbage = 1;
+    apply_size_change_and_redraw();
+    redrawn = ScriptedKeys::output().substr(before);
+  };
+  EXPECT_EQ(reply_to({'a', ctrl('Q'), ctrl('A'), 'c', 'd', CR}), TRUE);
+  term_input_fd = saved_input;
+  close(no_terminal[0]);
+  close(no_terminal[1]);
+  EXPECT_EQ(reply_, "a\x01" "cd");
+  EXPECT_TRUE(redrawn.ends_with("Reply: a^A")) << redrawn;
+  EXPECT_EQ(ScriptedKeys::columns_at_read(), (std::vector<int>{7, 8, 8, 10, 11, 12}));
+  EXPECT_EQ(last_message, "Reply: a^Acd");
 }
 
 TEST_F(PromptTest, NameReaderCompletesAUniqueCommandAtOnce) {

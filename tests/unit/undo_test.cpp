@@ -139,6 +139,38 @@ TEST_F(UndoTest, TransposeThenUndoPutsBothCharactersBack) {
   EXPECT_EQ(dot_offset(), 2);
 }
 
+// A replaced byte goes back as that byte: a carriage return inside a line
+// stays part of the line instead of breaking it.
+TEST_F(UndoTest, TransposedBytesComeBackByteForByte) {
+  const std::string line("a\rb\x00\xff", 5);
+  load({line, "z"}, 0, 2);
+  key(CTRL | 'T');
+  EXPECT_EQ(text(), (Lines{std::string("ab\r\x00\xff", 5), "z"}));
+  key(CTRL | '_');
+  EXPECT_EQ(text(), (Lines{line, "z"}));
+  EXPECT_EQ(dot_offset(), 2);
+}
+
+// Undoing a case change puts the old bytes back where they are: the line
+// keeps its place and length throughout, so marks and the dots of other
+// windows inside the word stay on their characters, and dot ends after the
+// first character that changed ("w": "T" was upper case already).
+TEST_F(UndoTest, UndoingACaseChangeLeavesReferencesInTheWordInPlace) {
+  load({"one Twenty-three four", "z"}, 0, 4);
+  current_window->mark_line[0] = nth_line(main_buffer, 0);
+  current_window->mark_offset[0] = 7;
+  key(META | 'U', TRUE, 2);
+  EXPECT_EQ(text(), (Lines{"one TWENTY-THREE four", "z"}));
+  const Line* line = nth_line(main_buffer, 0);
+  key(CTRL | '_');
+  EXPECT_EQ(text(), (Lines{"one Twenty-three four", "z"}));
+  EXPECT_EQ(nth_line(main_buffer, 0), line);
+  EXPECT_EQ(current_window->mark_line[0], line);
+  EXPECT_EQ(current_window->mark_offset[0], 7);
+  EXPECT_EQ(dot_index(), 0);
+  EXPECT_EQ(dot_offset(), 6);
+}
+
 TEST_F(UndoTest, UndoWithACountOfThreeUndoesThreeCommands) {
   load({"abcdef"});
   for (int i = 0; i < 4; ++i) key(CTRL | 'D');

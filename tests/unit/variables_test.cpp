@@ -218,6 +218,57 @@ TEST_F(VariableTest, BufferVariables) {
   EXPECT_EQ(main_buffer->buffer_flags, BF_NARROWED | BF_INVISIBLE | BF_CHANGED);
 }
 
+// The names take a view of themselves (a part of the old name) as a copy,
+// short or long; a name past its limit is refused whole and the old stays.
+TEST_F(VariableTest, NameVariablesCopyTheirValueAndRefuseNamesTooLong) {
+  struct Name {
+    const char* variable;
+    std::string Buffer::*field;
+    std::size_t limit;
+    const char* too_long;
+  };
+  const Name names[] = {
+      {"$cfname", &Buffer::file_name, FILE_NAME_MAX, "File name too long"},
+      {"$cbufname", &Buffer::buffer_name, BUFFER_NAME_MAX, "Buffer name too long"},
+  };
+  const std::string piece = "/home/user/notes \xc3\x9c" "bungen 2024";
+  for (const Name& n : names) {
+    VariableRef ref = find_variable(n.variable, SCOPE_GLOBAL);
+    ASSERT_EQ(ref.kind, VAR_ENVIRONMENT);
+    std::string& field = main_buffer->*n.field;
+    for (std::size_t length : {std::size_t{16}, std::size_t{100}, std::size_t{255}}) {
+      SCOPED_TRACE(std::string(n.variable) + " " + std::to_string(length));
+      std::string name;
+      while (name.size() < length + 8) name += piece;
+      field = name;
+      // The new name is the old one less its first 8 bytes, and is viewed
+      // in the old one while it replaces it.
+      const std::string want = name.substr(8, length);
+      const bool fits = length <= n.limit;
+      EXPECT_EQ(set_variable(ref, std::string_view(field).substr(8, length)), fits ? TRUE : FALSE);
+      EXPECT_EQ(field, fits ? want : name);
+      if (!fits) {
+        EXPECT_EQ(last_message, n.too_long);
+      }
+      // And a view of the old name's start.
+      field = name;
+      EXPECT_EQ(set_variable(ref, std::string_view(field).substr(0, length)), fits ? TRUE : FALSE);
+      EXPECT_EQ(field, fits ? name.substr(0, length) : name);
+    }
+  }
+}
+
+TEST_F(VariableTest, RestrictedModeKeepsTheFileName) {
+  main_buffer->file_name = "/home/user/the file.txt";
+  restricted_mode = TRUE;
+  EXPECT_EQ(line("set $cfname /etc/elsewhere"), FALSE);
+  restricted_mode = FALSE;
+  EXPECT_EQ(last_message, "[That command is RESTRICTED]");
+  EXPECT_EQ(main_buffer->file_name, "/home/user/the file.txt");
+  // The buffer's name is no way to a file: it may change.
+  EXPECT_EQ(line("set $cbufname other"), TRUE);
+}
+
 TEST_F(VariableTest, Hooks) {
   EXPECT_EQ(var("$bufhook"), "nop");
   EXPECT_EQ(var("$wraphook"), binding_name(wrap_hook));
