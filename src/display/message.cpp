@@ -219,9 +219,16 @@ void restore_message_line(const MessageLineState& kept) {
   // The text is already in its shown form: it goes out as it is, and
   // last_message ends up holding it again.
   last_message.clear();
-  for (char c : kept.text) {
-    echo_char(static_cast<unsigned char>(c));
-    ++term_col;
+  // In UTF-8 mode a character of several bytes goes whole or not at all.
+  for (std::size_t i = 0; i < kept.text.size();) {
+    const auto length = static_cast<std::size_t>(char_length(kept.text, static_cast<int32_t>(i)));
+    if (length == 1) {
+      echo_char(static_cast<unsigned char>(kept.text[i]));
+      ++term_col;
+    } else {
+      echo_character(std::string_view(kept.text).substr(i, length));
+    }
+    i += length;
   }
   if (can_erase_eol) term.erase_to_eol();
   message_present = TRUE;

@@ -430,6 +430,31 @@ TEST_P(Utf8Screen, BufferNamesCompleteToWholeCharacters) {
   EXPECT_TRUE(s.wait_row_is(0, "two")) << s.dump();
 }
 
+TEST_P(Utf8Screen, APromptDrawnAgainAfterAResizeKeepsWholeCharacters) {
+  // A reply of 35 e acutes and 10 ideographs runs past the last column
+  // (18 + 35 + 20 = 73 columns in 80, then 90 in 72): drawn again on the
+  // narrower terminal it is cut between characters, and the reply goes on.
+  Session s(utf8_file(GetParam(), "x\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^X^W");
+  ASSERT_TRUE(s.wait_message("Write file[text]:")) << s.dump();
+  std::string reply;
+  for (int i = 0; i < 35; ++i) reply += "\xc3\xa9";
+  for (int i = 0; i < 10; ++i) reply += "\xe6\x97\xa5";
+  s.type(reply);
+  ASSERT_TRUE(s.wait_message("Write file[text]: " + reply)) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({23, 18 + 35 + 20})) << s.dump();
+  s.resize(24, 60);
+  // 18 + 35 columns, then three ideographs (59 columns): the fourth would
+  // reach the last column.
+  std::string shown = "Write file[text]: ";
+  for (int i = 0; i < 35; ++i) shown += "\xc3\xa9";
+  for (int i = 0; i < 3; ++i) shown += "\xe6\x97\xa5";
+  EXPECT_TRUE(s.wait_message(shown)) << s.dump();
+  s.keys("^G");
+  ASSERT_TRUE(s.wait_message("[Aborted]")) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- the choice of the mode ---------------------------------------------------------
