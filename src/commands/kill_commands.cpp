@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/motion.h"
 #include "core/editor.h"
@@ -54,15 +55,24 @@ std::string_view next_piece(std::string_view text) {
 // an insertion fails (yank_length counts what went in); ABORT when the abort
 // key stops it between pieces (started: a piece of this yank went in
 // already, so the check may run).
-int yank_once(std::string_view text, bool& started) {
+// byte_returns: where in text the carriage returns that are bytes of a line
+// stand (kill_byte_returns).
+int yank_once(std::string_view text, const std::vector<std::size_t>& byte_returns, bool& started) {
   int64_t total = 0;
   int status = TRUE;
+  std::size_t at = 0;  // where the piece starts in the text
+  auto next_byte_return = byte_returns.begin();
+  std::vector<std::size_t> in_piece;
   while (!text.empty() && status == TRUE) {
     std::string_view piece = next_piece(text);
     if (started && abort_requested(static_cast<long long>(piece.size()))) return ABORT;
     started = true;
+    in_piece.clear();
+    for (; next_byte_return != byte_returns.end() && *next_byte_return < at + piece.size(); ++next_byte_return)
+      in_piece.push_back(*next_byte_return - at);
+    at += piece.size();
     int64_t done = 0;
-    status = insert_text(piece, done);
+    status = insert_text(piece, done, in_piece);
     total += done;
     yank_length = total > INT_MAX ? INT_MAX : static_cast<int>(total);
     text.remove_prefix(piece.size());
@@ -88,6 +98,7 @@ int yank(int, int n) {
     return TRUE;
   }
   const std::string text = kill_text();
+  const std::vector<std::size_t> byte_returns = kill_byte_returns();
   // The line before dot's survives every insertion at dot, so it finds the
   // start of the yanked text again.
   Line* before = current_window->dot_line->prev();
@@ -99,7 +110,7 @@ int yank(int, int n) {
   for (int pass = 0; pass < n && status == TRUE; ++pass) {
     before_last += yank_length;
     yank_length = 0;
-    status = yank_once(text, started);
+    status = yank_once(text, byte_returns, started);
   }
   if (yankflag) {
     current_window->dot_line = before->next();

@@ -2,6 +2,7 @@
 #include "commands/motion.h"
 
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "commands/edit.h"
@@ -255,12 +256,20 @@ int end_of_file(int, int) {
 int goto_line(int f, int n) {
   if (!f) {
     std::string reply;
-    int status = read_reply("Line to GOTO: ", reply, GOTO_REPLY_MAX + 1);
+    // A number too long for the prompt, or too large for a line number, is
+    // refused whole: cut or wrapped it would name another line.
+    int status = read_bounded_reply("Line to GOTO: ", reply, GOTO_REPLY_MAX, "Line number too long");
+    if (reply_refused(status, reply)) return FALSE;
     if (status != TRUE) {
       message("[Aborted]");
       return status;
     }
-    n = string_to_int(reply);
+    std::optional<int32_t> number = string_to_int_exact(reply);
+    if (!number) {
+      message("Line number too large");
+      return FALSE;
+    }
+    n = *number;
   }
   if (n <= 0) return FALSE;
   move_dot(header()->next(), 0);

@@ -66,7 +66,9 @@ int beginning_of_file(int f, int n);
 int end_of_file(int f, int n);
 // goto-line: start of line n, or of the line asked for with "Line to GOTO: ".
 // FALSE for n <= 0 or an empty buffer; a line beyond the last one ends at the
-// end of the buffer with TRUE. The prompt's status when it is not answered.
+// end of the buffer with TRUE. The prompt's status when it is not answered;
+// FALSE, dot unmoved, for an answer of more than 128 characters ("Line
+// number too long") or a number beyond 32 bits ("Line number too large").
 int goto_line(int f, int n);
 // next-line, previous-line: n lines keeping goal_column. FALSE when dot is
 // already on the header line / on the first text line. The motions below and

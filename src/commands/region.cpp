@@ -30,18 +30,24 @@ bool ends_after_implicit_line_end(const Region& r) {
   return at_end && r.start_offset > 0;
 }
 
-// Walks the region one character at a time, a line end as 13; it stops
-// early only at the end of the buffer.
+// Walks the region one character at a time, a line end as 13, telling
+// visit whether the character is a line end (a carriage return may also be
+// a byte of its line); it stops early only at the end of the buffer.
 template <typename Visit>
-int walk_region(const Region& r, Visit&& visit) {
+int walk_region_ends(const Region& r, Visit&& visit) {
   const Buffer* b = current_buffer;
   Position p{r.start_line, r.start_offset};
   for (int64_t i = 0; i < r.size && !at_end(p, b); ++i) {
-    int status = visit(char_at(p));
+    int status = visit(char_at(p), p.offset >= p.line->length());
     if (status != TRUE) return status;
     step_forward(p, b);
   }
   return TRUE;
+}
+
+template <typename Visit>
+int walk_region(const Region& r, Visit&& visit) {
+  return walk_region_ends(r, [&visit](int c, bool) { return visit(c); });
 }
 
 int case_region(bool to_upper_case) {
@@ -215,9 +221,9 @@ int copy_region(int, int) {
   if (status != TRUE) return status;
   begin_kill();
   int64_t copied = 0;
-  status = walk_region(r, [&copied](int c) {
+  status = walk_region_ends(r, [&copied](int c, bool line_end) {
     if (copied++ > 0 && abort_requested()) return ABORT;
-    return kill_insert(KILL_FORWARD, c);
+    return line_end ? kill_insert(KILL_FORWARD, c) : kill_insert_byte(KILL_FORWARD, c);
   });
   if (status != TRUE) return status;
   message("[region copied]");

@@ -1,6 +1,7 @@
 // Start-up: the first buffer, window and screen, and the command line.
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,10 +54,12 @@ struct StartupState {
   bool startup_done = false;
   bool encrypt = false;
   std::string key;  // the -k key as typed; wiped when start-up is done
+  bool key_refused = false;  // a -k key was too long
   bool goto_set = false;
   bool search_set = false;
   int goto_line = 1;
   int goto_char = 1;
+  bool goto_too_large = false;  // a goto number beyond 32 bits: never wrapped
   Buffer* first = nullptr;
   // A refusal while the arguments are read: shown once the display is up,
   // which would otherwise clear it before anyone could read it.
@@ -77,6 +80,10 @@ bool is_listed(const Buffer* b) {
 void add_file_buffer(StartupState& state, std::string_view file_name) {
   if (file_name.size() > FILE_NAME_MAX) {
     state.notice = "%File name too long: " + std::string(file_name.substr(0, 40));
+    return;
+  }
+  if (names_directory(file_name)) {  // as find-file: no buffer for a directory
+    state.notice = directory_message(file_name);
     return;
   }
   // A file named twice (same.txt ./same.txt, or through a link) is one
@@ -110,10 +117,12 @@ void take_key(StartupState& state, char* argument) {
   // A key too long is refused, never cut (the files would be enciphered with
   // another key than the one given): the buffers are left without a key, so
   // the key is asked for when their files are first read.
-  if (std::strlen(argument + 2) > CRYPT_KEY_MAX)
+  if (std::strlen(argument + 2) > CRYPT_KEY_MAX) {
     state.notice = "%Encryption key too long";
-  else
+    state.key_refused = true;
+  } else {
     state.key = argument + 2;
+  }
   for (char* p = argument + 2; *p; ++p) *p = '\0';
 }
 
@@ -134,6 +143,14 @@ bool set_variable_option(StartupState& state, std::string_view name, std::string
   return true;
 }
 
+// A goto line or character from the command line.
+void set_goto_number(StartupState& state, int& number, std::string_view text) {
+  state.goto_set = true;
+  std::optional<int32_t> exact = string_to_int_exact(text);
+  if (!exact) state.goto_too_large = true;
+  number = exact.value_or(0);
+}
+
 // One option: the text after the "-". value: the argument after it, the
 // value of -i, or null when none follows. TRUE when the option used it.
 bool handle_option(StartupState& state, std::string_view option, const char* value) {
@@ -143,12 +160,10 @@ bool handle_option(StartupState& state, std::string_view option, const char* val
     case 'C': state.view = false; break;
     case 'V': state.view = true; break;
     case 'G':
-      state.goto_set = true;
-      state.goto_line = string_to_int(rest);
+      set_goto_number(state, state.goto_line, rest);
       break;
     case 'P':
-      state.goto_set = true;
-      state.goto_char = string_to_int(rest);
+      set_goto_number(state, state.goto_char, rest);
       break;
     case 'E': state.error_file = true; break;
     case 'I':
@@ -173,7 +188,7 @@ bool go_to_start_position(const StartupState& state) {
     return true;
   }
   if (!state.goto_set) return false;
-  int status = goto_line(TRUE, state.goto_line);
+  int status = state.goto_too_large ? FALSE : goto_line(TRUE, state.goto_line);
   if (status == TRUE) status = forward_character(TRUE, state.goto_char - 1);
   if (status != TRUE) {
     update_display(true);
@@ -223,8 +238,7 @@ void parse_command_line(int argc, char** argv) {
       if (run_startup_file(arg.substr(1)) == TRUE) state.startup_done = true;
     } else if (!arg.empty() && arg[0] == '+') {
       // A lone "+" names line 0, which the goto then refuses.
-      state.goto_set = true;
-      state.goto_line = string_to_int(arg.substr(1));
+      set_goto_number(state, state.goto_line, arg.substr(1));
     } else {
       add_file_buffer(state, arg);
     }
@@ -236,7 +250,12 @@ void parse_command_line(int argc, char** argv) {
   // A start-up file may have deleted buffers, main or the first file's
   // among them, or shown main in a window of its own.
   if (!is_listed(state.first)) state.first = nullptr;
-  if (state.first && (gflags & GF_READ_FIRST)) {
+  // The first file would ask for the key at once, over the refusal of the
+  // one given: it is left to be read (and its key asked for) when the user
+  // goes to it, and the first screen says why.
+  const bool waits_for_key = state.first && state.key_refused && (state.first->modes & MD_CRYPT) &&
+                             state.first->crypt_key.empty();
+  if (state.first && (gflags & GF_READ_FIRST) && !waits_for_key) {
     switch_to_buffer(state.first);
     state.first->modes |= global_modes;
     std::string shown = last_message;
@@ -248,7 +267,7 @@ void parse_command_line(int argc, char** argv) {
   } else if (Buffer* main_buffer = find_buffer("main", false, 0)) {
     main_buffer->modes |= global_modes;
   }
-  if (go_to_start_position(state) || state.notice.empty()) return;
+  if ((!waits_for_key && go_to_start_position(state)) || state.notice.empty()) return;
   update_display(true);
   message_forced(state.notice);
 }

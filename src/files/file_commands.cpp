@@ -101,6 +101,13 @@ void show_not_regular(std::string_view name) {
   message("%s%s", fit_to_message_line(name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
 }
 
+// Shows why file_name is refused when it names a directory.
+bool refuse_directory(std::string_view file_name) {
+  if (!names_directory(file_name)) return false;
+  message("%s", directory_message(file_name).c_str());
+  return true;
+}
+
 void show_cannot_read(const std::string& file_name) {
   if (file_open_errno() == OPEN_NOT_REGULAR)
     show_not_regular(file_name);
@@ -157,6 +164,17 @@ int new_buffer_name(std::string_view file_name, std::string& name) {
 }
 
 }  // namespace
+
+bool names_directory(std::string_view file_name) {
+  if (!file_name.empty() && file_name.back() == '/') return true;
+  struct stat st{};
+  return ::stat(std::string(file_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string directory_message(std::string_view file_name) {
+  constexpr std::string_view TEXT = " is a directory";
+  return fit_to_message_line(file_name, message_width(TEXT)) + std::string(TEXT);
+}
 
 FileIdentity file_identity(std::string_view file_name) {
   const std::string name(file_name);
@@ -316,7 +334,7 @@ int prepare_cipher(Buffer* b, Cipher cipher) {
 namespace {
 
 int read_file_into(Buffer* b, std::string_view file_name_view, bool lock, Cipher cipher) {
-  if (name_too_long(file_name_view)) return FALSE;
+  if (name_too_long(file_name_view) || refuse_directory(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   BufferHold hold(b);
   int locked = lock && lockable(file_name) ? lock_file(file_name) : TRUE;
@@ -353,13 +371,15 @@ int read_file_into(Buffer* b, std::string_view file_name_view, bool lock, Cipher
     run.insert_before(b->header);
     const LineEnds ends = file_line_ends();
     file_close();
-    if (r.status == FILE_EOF) {
-      b->crlf = ends.crlf > 0 && ends.lf == 0 && ends.cr == 0;
-      b->cr_only = ends.cr > 0 && ends.lf == 0 && ends.crlf == 0;
+    // The lines were split by the line end the bytes read so far have: a
+    // truncated buffer keeps it too, so that what was read is written back
+    // as it was.
+    b->crlf = ends.kind == LINES_CRLF;
+    b->cr_only = ends.kind == LINES_CR;
+    if (r.status == FILE_EOF)
       b->unended_last = ends.last_unterminated;
-    } else {
+    else
       b->buffer_flags |= BF_TRUNCATED;
-    }
     if (r.status != FILE_ERROR && ::access(b->file_name.c_str(), W_OK) != 0) b->modes |= MD_VIEW;
     message("%s", count_message(r.status, "Read", r.lines).c_str());
     update_display(false);
@@ -386,7 +406,7 @@ int read_in(Buffer* b, std::string_view file_name, bool lock) {
 int read_work_file(Buffer* b, std::string_view path) { return read_file_into(b, path, false, Cipher::PLAIN); }
 
 int find_file_buffer(std::string_view file_name_view, bool lock, Buffer** found) {
-  if (name_too_long(file_name_view)) return FALSE;
+  if (name_too_long(file_name_view) || refuse_directory(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   if (Buffer* old = find_visiting_buffer(file_name)) {
     if (found) *found = old;
@@ -417,7 +437,7 @@ int find_file_buffer(std::string_view file_name_view, bool lock, Buffer** found)
 }
 
 int insert_file_text(std::string_view file_name_view) {
-  if (name_too_long(file_name_view)) return FALSE;
+  if (name_too_long(file_name_view) || refuse_directory(file_name_view)) return FALSE;
   const std::string file_name(file_name_view);
   Buffer* b = current_buffer;
   Window* w = current_window;
@@ -490,6 +510,7 @@ int write_buffer(Buffer* b, std::string_view file_name_view, WriteMode mode) {
     show_not_regular(file_name);
     return FALSE;
   }
+  if (refuse_directory(file_name)) return FALSE;
   // A work file holds the plain text: it is the filter's input, and the
   // editor's own private file.
   if (int status = prepare_cipher(b, mode == WriteMode::WORK_FILE ? Cipher::PLAIN : Cipher::BUFFER_KEY);

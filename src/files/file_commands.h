@@ -20,7 +20,8 @@
 // missing file, "Cannot read file: <reason>" for one that exists but cannot
 // be read and "NAME is not a regular file" for a FIFO, socket or device
 // other than the null device (the buffer then stays empty and gets VIEW
-// mode, so that it cannot overwrite the file by accident). A file this user
+// mode, so that it cannot overwrite the file by accident). A directory is
+// refused before anything changes ("NAME is a directory"). A file this user
 // cannot write gives VIEW mode too. The buffer remembers what the file
 // looked like (Buffer::disk) for the changed-on-disk question of a save.
 // TRUE when the file was read (also after running out of memory); FALSE for
@@ -39,6 +40,13 @@ int read_in(std::string_view file_name, bool lock);
 
 struct Buffer;
 
+// True when file_name names a directory: one that exists (through symbolic
+// links), or any name that ends in "/", which can name nothing else. The
+// file commands (and the command line) refuse such a name before anything
+// changes, with directory_message shown.
+bool names_directory(std::string_view file_name);
+// "NAME is a directory", the name shortened to fit the message line.
+std::string directory_message(std::string_view file_name);
 // read_in on b, current or not.
 int read_in(Buffer* b, std::string_view file_name, bool lock);
 // read_in on b of a private work file (a filter's output) with the text
@@ -71,7 +79,8 @@ Buffer* find_visiting_buffer(std::string_view file_name);
 // otherwise creates a buffer named after the file's last component (made
 // unique, asking "Buffer name[proposal]: " unless a command line runs),
 // switches to it and returns read_in's status. "Cannot create buffer" and
-// FALSE when the buffer cannot be made; ABORT when the name prompt aborts.
+// FALSE when the buffer cannot be made; ABORT when the name prompt aborts;
+// "NAME is a directory" and FALSE, with no buffer made, for a directory.
 // The buffer found or made is left in *found (when found is given and there
 // is one), for callers that go on with it: the hooks may have made another
 // buffer current.
@@ -82,7 +91,8 @@ int find_file_buffer(std::string_view file_name, bool lock, Buffer** found = nul
 // and the current window's marks on that line at the start of the inserted
 // text (the start of the dot line when the file was empty).
 // Shows "[Inserted 3 lines]" (prefixes as read_in) or "[No such file]".
-// The buffer is marked changed even when the file is missing. TRUE unless
+// The buffer is marked changed even when the file is missing (not when it
+// is a directory, which is refused: "NAME is a directory"). TRUE unless
 // the file is missing or unreadable or an I/O error occurred.
 int insert_file_text(std::string_view file_name);
 
@@ -98,7 +108,8 @@ int insert_file_text(std::string_view file_name);
 // this buffer the user is asked "Cannot replace NAME safely: overwrite it
 // in place [y/n]?" (from a command line the save fails instead); $ssave off
 // is leave enough. A FIFO, socket or device other than the null device is
-// refused: "NAME is not a regular file". Line ends are $lterm, else the
+// refused: "NAME is not a regular file"; so is a directory: "NAME is a
+// directory". Line ends are $lterm, else the
 // buffer's own (CR LF, CR or LF); a last line that had no line end in the
 // file gets none. Shows "[Wrote 3 lines]" and returns TRUE; any failure
 // shows its reason and returns FALSE (ABORT when the question was aborted)

@@ -616,40 +616,246 @@ int file_get_line(int32_t& length) {
   return FILE_OK;
 }
 
+namespace {
+
+// file_read_lines: the lines of the open file into a run, split by the line
+// end the whole file turns out to have (LineEndKind).
+class LineReader {
+ public:
+  LineReader(LineRun& run, int64_t limit) : run_(run), limit_(limit) {}
+
+  // FILE_EOF, FILE_ERROR or FILE_NO_MEMORY.
+  int read() {
+    for (;;) {
+      if (chunk_pos == chunk_end) {
+        ssize_t got = refill();
+        if (got < 0) return read_error(errno);
+        if (got == 0) return at_end();
+      }
+      if (held_cr_) {
+        if (!take_held_cr()) return status_;
+        continue;  // the chunk may hold nothing more
+      }
+      bool ok = guess_ == GUESS_LF ? scan_lf() : guess_ == GUESS_CRLF ? scan_crlf() : scan_either();
+      if (!ok) return status_;
+    }
+  }
+
+  long lines() const { return lines_; }
+  int64_t bytes() const { return bytes_; }
+  LineEndKind kind() const {
+    return guess_ == GUESS_CRLF ? LINES_CRLF : guess_ == GUESS_CR ? LINES_CR : LINES_LF;
+  }
+  bool last_unterminated() const { return last_unterminated_; }
+
+ private:
+  // What the line ends read so far say. NONE: no line end yet. An LF
+  // without a CR before it makes it LF for good.
+  enum Guess { GUESS_NONE, GUESS_LF, GUESS_CRLF, GUESS_CR };
+
+  // Bytes the limit must keep room for besides the text: while the lines
+  // end at CR LF, each may get its CR back.
+  int64_t reserve() const { return guess_ == GUESS_CRLF ? lines_ + 1 : 0; }
+
+  // Adds bytes to the line being made (deciphered on the way in). false
+  // when the limit is reached or memory is short.
+  bool put(const char* piece, std::size_t size) {
+    if (bytes_ + reserve() + pending_ + static_cast<int64_t>(size) + 1 > limit_ ||
+        pending_ + static_cast<int64_t>(size) > INT32_MAX)
+      return no_memory();
+    if (size == 0) return true;
+    if (!crypt_active) {
+      if (!run_.append(piece, size)) return no_memory();
+    } else {
+      // The cipher runs on from piece to piece.
+      char scratch[256];
+      for (std::size_t done = 0; done < size;) {
+        std::size_t n = std::min(size - done, sizeof scratch);
+        std::memcpy(scratch, piece + done, n);
+        crypt_text(scratch, n);
+        if (!run_.append(scratch, n)) return no_memory();
+        done += n;
+      }
+    }
+    pending_ += static_cast<int64_t>(size);
+    return true;
+  }
+
+  bool end_line() {
+    if (bytes_ + reserve() + pending_ + 1 > limit_ || !run_.end_line()) return no_memory();
+    ++lines_;
+    bytes_ += pending_ + 1;
+    pending_ = 0;
+    return true;
+  }
+
+  bool no_memory() {
+    status_ = FILE_NO_MEMORY;
+    return false;
+  }
+
+  int read_error(int error) {
+    int status = read_failed(error);
+    // What was read of the line stays: nothing read is dropped.
+    if (held_cr_) {
+      held_cr_ = false;
+      put("\r", 1);
+    }
+    if (pending_ > 0 && end_line()) last_unterminated_ = true;
+    return status;
+  }
+
+  int at_end() {
+    if (held_cr_) {  // the file's last byte: a CR of the last line
+      held_cr_ = false;
+      if (!put("\r", 1)) return FILE_NO_MEMORY;
+    }
+    if (pending_ > 0) {
+      if (!end_line()) return FILE_NO_MEMORY;
+      last_unterminated_ = true;
+    }
+    return FILE_EOF;
+  }
+
+  // The lines read so far end otherwise than guessed: they are made over.
+  // From CR LF: every line keeps its CR. From CR: the lines and the line
+  // being made become one line being made, the CRs bytes of it.
+  bool make_over(Guess now) {
+    bool join = guess_ == GUESS_CR;
+    if (!run_.redo_line_ends("\r", join)) return no_memory();
+    if (join) {
+      pending_ += bytes_;  // every line's text and its CR
+      bytes_ = 0;
+      lines_ = 0;
+    } else {
+      bytes_ += lines_;
+    }
+    guess_ = now;
+    return true;
+  }
+
+  // A CR held back at the end of the last chunk (lines ending at CR LF):
+  // the line's end when an LF comes next, else a byte of the line.
+  bool take_held_cr() {
+    held_cr_ = false;
+    if (chunk[chunk_pos] == '\n') {
+      ++chunk_pos;
+      ++line_ends.crlf;
+      return end_line();
+    }
+    return put("\r", 1);
+  }
+
+  // Lines end at LF; a CR is a byte of its line.
+  bool scan_lf() {
+    const char* start = chunk.get() + chunk_pos;
+    std::size_t avail = chunk_end - chunk_pos;
+    const void* lf = std::memchr(start, '\n', avail);
+    std::size_t seg = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : avail;
+    if (!put(start, seg)) return false;
+    chunk_pos += seg;
+    if (!lf) return true;
+    ++chunk_pos;
+    ++line_ends.lf;
+    return end_line();
+  }
+
+  // Lines end at CR LF, so far; another CR is a byte of its line.
+  bool scan_crlf() {
+    const char* start = chunk.get() + chunk_pos;
+    std::size_t avail = chunk_end - chunk_pos;
+    const void* lf = std::memchr(start, '\n', avail);
+    if (!lf) {
+      // A CR last in the chunk may begin the line's end.
+      std::size_t seg = avail;
+      if (start[seg - 1] == '\r') {
+        held_cr_ = true;
+        --seg;
+      }
+      chunk_pos = chunk_end;
+      return put(start, seg);
+    }
+    std::size_t seg = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+    chunk_pos += seg + 1;
+    if (seg > 0 && start[seg - 1] == '\r') {
+      ++line_ends.crlf;
+      return put(start, seg - 1) && end_line();
+    }
+    // An LF alone: the file's lines end at LF after all.
+    if (!put(start, seg) || !make_over(GUESS_LF)) return false;
+    line_ends.lf = line_ends.crlf + 1;
+    line_ends.crlf = 0;
+    return end_line();
+  }
+
+  // No line end yet, or lines ending at CR so far: the line ends at the
+  // first LF or CR.
+  bool scan_either() {
+    const char* start = chunk.get() + chunk_pos;
+    std::size_t avail = chunk_end - chunk_pos;
+    std::size_t seg = avail;
+    if (const void* lf = std::memchr(start, '\n', avail))
+      seg = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+    if (const void* cr = std::memchr(start, '\r', seg))
+      seg = static_cast<std::size_t>(static_cast<const char*>(cr) - start);
+    if (!put(start, seg)) return false;
+    chunk_pos += seg;
+    if (chunk_pos == chunk_end) return true;  // the line goes on in the next chunk
+
+    if (chunk[chunk_pos++] == '\n') {
+      // An LF alone: the lines end at LF.
+      if (guess_ == GUESS_CR && !make_over(GUESS_LF)) return false;
+      guess_ = GUESS_LF;
+      line_ends.cr = 0;
+      line_ends.lf = 1;
+      return end_line();
+    }
+    // A CR: one line end alone, or together with an LF right after it.
+    if (chunk_pos == chunk_end) {
+      ssize_t got = refill();
+      if (got < 0) {
+        status_ = read_error(errno);
+        return false;
+      }
+    }
+    if (chunk_pos < chunk_end && chunk[chunk_pos] == '\n') {
+      ++chunk_pos;
+      if (guess_ == GUESS_CR && !make_over(GUESS_CRLF)) return false;
+      guess_ = GUESS_CRLF;
+      line_ends.cr = 0;
+      line_ends.crlf = 1;
+      return end_line();
+    }
+    guess_ = GUESS_CR;
+    ++line_ends.cr;
+    return end_line();
+  }
+
+  LineRun& run_;
+  const int64_t limit_;
+  Guess guess_ = GUESS_NONE;
+  long lines_ = 0;
+  int64_t bytes_ = 0;     // of the lines made, each line end counting one
+  int64_t pending_ = 0;   // bytes of the line being made
+  bool held_cr_ = false;  // a CR not yet stored (see take_held_cr)
+  bool last_unterminated_ = false;
+  int status_ = FILE_NO_MEMORY;  // why a scan stopped
+};
+
+}  // namespace
+
 int file_read_lines(LineRun& run, int64_t byte_limit, long& lines, int64_t& bytes) {
   lines = 0;
   bytes = 0;
   if (current_fd < 0 || writing) return FILE_EOF;
   if (open_size > 0) run.expect(static_cast<uint64_t>(open_size));
-  for (;;) {
-    int64_t count = 0;
-    bool over = false;
-    int status = scan_line(
-        [&](const char* piece, std::size_t size) {
-          if (bytes + count + static_cast<int64_t>(size) + 1 > byte_limit) {
-            over = true;
-            return false;
-          }
-          if (!crypt_active) return run.append(piece, size);
-          // Deciphered on the way in: the cipher runs on from piece to piece.
-          char scratch[256];
-          for (std::size_t done = 0; done < size;) {
-            std::size_t n = std::min(size - done, sizeof scratch);
-            std::memcpy(scratch, piece + done, n);
-            crypt_text(scratch, n);
-            if (!run.append(scratch, n)) return false;
-            done += n;
-          }
-          return true;
-        },
-        count);
-    if (status == FILE_OK && bytes + count + 1 > byte_limit) over = true;
-    if (over) return FILE_NO_MEMORY;
-    if (status != FILE_OK) return status;
-    if (!run.end_line()) return FILE_NO_MEMORY;
-    ++lines;
-    bytes += count + 1;
-  }
+  LineReader reader(run, byte_limit);
+  int status = reader.read();
+  lines = reader.lines();
+  bytes = reader.bytes();
+  line_ends.kind = reader.kind();
+  line_ends.last_unterminated = reader.last_unterminated();
+  return status;
 }
 
 const char* file_line_text() { return file_line_buffer ? file_line_buffer : ""; }

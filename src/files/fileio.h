@@ -75,20 +75,39 @@ bool same_stamp(const FileStamp& a, const FileStamp& b);
 int file_get_line(int32_t& length);
 const char* file_line_text();
 
+// How the lines of a file end, decided from the whole file by
+// file_read_lines, so that writing the lines back with that line end gives
+// the file's bytes again:
+//   LINES_CRLF  every LF has a CR before it (and there is one): a line ends
+//               at CR LF, and any other CR is a byte of its line;
+//   LINES_CR    there is no LF at all, but a CR: a line ends at each CR;
+//   LINES_LF    anything else (a file of LF ends, or of mixed ones): a line
+//               ends at LF, and every CR is a byte of its line.
+enum LineEndKind : int { LINES_LF = 0, LINES_CRLF = 1, LINES_CR = 2 };
+
 // Reads every line left in the file into run, each line's bytes copied once,
-// straight into the line (file_get_line without the line buffer). Stops
+// straight into the line (file_get_line without the line buffer), splitting
+// them as the file's line-end kind says (file_line_ends().kind). The first
+// line end met gives a first guess; should a later byte contradict it (an
+// LF where every line ended at CR LF or at CR), the lines read so far are
+// made over once in memory for the kind the file turns out to have. Stops
 // with FILE_NO_MEMORY before the line that would take the lines past
-// byte_limit bytes (each line end counting one) or when memory runs short,
-// and otherwise with the status that ended the reading (FILE_EOF,
-// FILE_ERROR). lines and bytes count what went into run.
+// byte_limit bytes (each line end counting one, and while the lines end at
+// CR LF each line one more, for the CR it would keep if they were made
+// over) or when memory runs short, and otherwise with the status that ended
+// the reading (FILE_EOF, FILE_ERROR: the line being read is kept as far as
+// it was read). lines and bytes count what went into run.
 int file_read_lines(LineRun& run, int64_t byte_limit, long& lines, int64_t& bytes);
 
-// The line ends met by the reads since file_open_read.
+// The line ends met by the reads since file_open_read: for file_get_line
+// each LF, CR and CR LF that ended a line; for file_read_lines the kind it
+// split the lines by, and the count of line ends of that kind.
 struct LineEnds {
   long lf = 0;    // lone LF
   long cr = 0;    // lone CR
   long crlf = 0;  // CR LF pairs
   bool last_unterminated = false;  // the last line delivered had no line end
+  LineEndKind kind = LINES_LF;
 };
 const LineEnds& file_line_ends();
 

@@ -38,6 +38,21 @@ int32_t string_to_int(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+std::optional<int32_t> string_to_int_exact(std::string_view text) {
+  std::size_t i = skip_blanks(text, 0);
+  bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  // One more than the largest value, for -2147483648.
+  const int64_t limit = int64_t{INT32_MAX} + (negative ? 1 : 0);
+  int64_t value = 0;
+  for (; i < text.size() && is_digit(text[i]); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
 std::string int_to_string(int32_t value) { return std::to_string(value); }
 
 bool string_to_logical(std::string_view text) {

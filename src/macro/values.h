@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ inline constexpr std::string_view ERROR_VALUE = "ERROR";
 // to the first other character (the rest is ignored), wrapping like 32-bit
 // arithmetic. "  42abc" gives 42, "-+5" gives -5, "+-5", "" and "TRUE" give 0.
 int32_t string_to_int(std::string_view text);
+// The same reading for a number that must be taken as typed (a line number
+// asked for): nullopt when its digits do not fit 32 bits, where
+// string_to_int would wrap to some other number.
+std::optional<int32_t> string_to_int_exact(std::string_view text);
 // Plain decimal digits, a leading "-" for negative values.
 std::string int_to_string(int32_t value);
 // "F..." is false, "T..." is true, anything else is true when its number is

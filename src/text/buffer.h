@@ -73,8 +73,8 @@ struct Buffer {
   UndoEntry* undo_list = nullptr;  // newest first
   int undo_count = 0;
   int last_used = 0;  // use_counter when last entered
-  bool crlf = false;  // its file's line ends were all CR LF
-  bool cr_only = false;       // its file's line ends were all a lone CR
+  bool crlf = false;     // its file's lines end at CR LF (every LF has a CR before it)
+  bool cr_only = false;  // its file's lines end at CR (there is no LF at all)
   bool unended_last = false;  // its file's last line had no line end
   FileStamp disk;             // its file as last read or written
   // The file the user let a save overwrite in place (asked once per file).

@@ -2,6 +2,8 @@
 // the end for forward kills and at the front for backward kills.
 #include "text/kill.h"
 
+#include <algorithm>
+
 #include "text/line.h"
 #include "text/services.h"
 #include "text/status.h"
@@ -75,10 +77,25 @@ void kill_start() {
   kill_clear_slot();
 }
 
-int kill_insert(int direction, int c) {
+namespace {
+
+int insert_marked(int direction, int c, bool byte) {
   KillSlot& slot = kill_ring[kill_index];
-  return direction == KILL_BACKWARD ? insert_backward(slot, c) : insert_forward(slot, c);
+  int status = direction == KILL_BACKWARD ? insert_backward(slot, c) : insert_forward(slot, c);
+  if (status == TRUE && c == LINE_END) {
+    if (direction == KILL_BACKWARD)
+      slot.cr_is_byte.push_front(byte);
+    else
+      slot.cr_is_byte.push_back(byte);
+  }
+  return status;
 }
+
+}  // namespace
+
+int kill_insert(int direction, int c) { return insert_marked(direction, c, false); }
+
+int kill_insert_byte(int direction, int c) { return insert_marked(direction, c, true); }
 
 std::string kill_text() {
   const KillSlot& slot = kill_ring[kill_index];
@@ -89,6 +106,20 @@ std::string kill_text() {
     if (end > first) text.append(chunk->text + first, static_cast<std::size_t>(end - first));
   }
   return text;
+}
+
+std::vector<std::size_t> kill_byte_returns() {
+  const KillSlot& slot = kill_ring[kill_index];
+  std::vector<std::size_t> at;
+  if (std::find(slot.cr_is_byte.begin(), slot.cr_is_byte.end(), true) == slot.cr_is_byte.end()) return at;
+  const std::string text = kill_text();
+  std::size_t nth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != LINE_END) continue;
+    if (nth < slot.cr_is_byte.size() && slot.cr_is_byte[nth]) at.push_back(i);
+    ++nth;
+  }
+  return at;
 }
 
 void begin_kill() {

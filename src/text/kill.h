@@ -8,7 +8,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <deque>
 #include <string>
+#include <vector>
 
 inline constexpr int KILL_SLOTS = 16;
 inline constexpr int KILL_CHUNK = 250;
@@ -23,6 +26,10 @@ struct KillSlot {
   KillChunk* kill_tail = nullptr;
   int kill_skip = 0;            // unused bytes at the start of the first chunk
   int kill_used = KILL_CHUNK;   // bytes used in the last chunk
+  // One flag for each carriage return of the text, in order: true for one
+  // that was a byte of its line (a file of mixed line ends keeps them), not
+  // a line end, so that yanking puts it back as a byte.
+  std::deque<bool> cr_is_byte;
 };
 
 extern std::array<KillSlot, KILL_SLOTS> kill_ring;
@@ -40,9 +47,15 @@ void kill_start();
 // that does not directly follow another kill starts a new kill buffer (a
 // following one appends to it), and this command is marked as a kill.
 void begin_kill();
-// Adds c at the end (forward) or the front (backward) of the current slot.
-// FALSE, with "%Out of memory", when no chunk can be had.
+// Adds c at the end (forward) or the front (backward) of the current slot;
+// a carriage return is a line end. FALSE, with "%Out of memory", when no
+// chunk can be had.
 int kill_insert(int direction, int c);
+// The same for a byte of a line, which a carriage return may be too.
+int kill_insert_byte(int direction, int c);
 // The text of the current slot, line ends as carriage returns.
 std::string kill_text();
+// Where in kill_text() the carriage returns that are bytes of a line stand,
+// in ascending order.
+std::vector<std::size_t> kill_byte_returns();
 

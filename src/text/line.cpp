@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <span>
 
 #include <cstdlib>
 #include <cstring>
@@ -125,7 +126,7 @@ void remove_bytes(Line* line, int32_t start, int32_t count) {
 int kill_bytes(const Line* line, int32_t first, int32_t last, int direction) {
   int32_t step = first <= last ? 1 : -1;
   for (int32_t i = first;; i += step) {
-    if (kill_insert(direction, line->byte(i)) != TRUE) return FALSE;
+    if (kill_insert_byte(direction, line->byte(i)) != TRUE) return FALSE;
     if (i == last) return TRUE;
   }
 }
@@ -326,6 +327,21 @@ std::string_view first_piece(std::string_view text) {
   return end == std::string_view::npos ? text : text.substr(0, end);
 }
 
+// Where the first line break in text is (its size when there is none):
+// the first carriage return that byte_returns, the ascending offsets of the
+// carriage returns that are bytes of their line counted from `at` before
+// text, does not name. The offsets passed are dropped from byte_returns.
+std::size_t line_break_in(std::string_view text, std::size_t at, std::span<const std::size_t>& byte_returns) {
+  for (std::size_t from = 0;;) {
+    std::size_t cr = text.find(LINE_END, from);
+    if (cr == std::string_view::npos) return text.size();
+    while (!byte_returns.empty() && byte_returns.front() < at + cr) byte_returns = byte_returns.subspan(1);
+    if (byte_returns.empty() || byte_returns.front() != at + cr) return cr;
+    byte_returns = byte_returns.subspan(1);
+    from = cr + 1;
+  }
+}
+
 }  // namespace
 
 Line* line_alloc(int32_t length) {
@@ -398,7 +414,9 @@ int insert_text(std::string_view text) {
   return insert_text(text, done);
 }
 
-int insert_text(std::string_view text, int64_t& done) {
+int insert_text(std::string_view text, int64_t& done) { return insert_text(text, done, {}); }
+
+int insert_text(std::string_view text, int64_t& done, std::span<const std::size_t> byte_returns) {
   done = 0;
   if (text.empty()) return TRUE;
   if (text.size() > static_cast<std::size_t>(INT32_MAX)) {
@@ -413,8 +431,9 @@ int insert_text(std::string_view text, int64_t& done) {
   undo_replaying = 1;
   int status = TRUE;
   int64_t inserted = 0;  // characters the undo entry must delete again
+  std::size_t at = 0;     // where text now starts in the text given
   while (!text.empty()) {
-    std::string_view piece = first_piece(text);
+    std::string_view piece = text.substr(0, line_break_in(text, at, byte_returns));
     if (!piece.empty()) {
       // Text typed at the end of the buffer makes a new last line, which
       // brings its own line end: undo deletes that too, so that the buffer
@@ -425,6 +444,7 @@ int insert_text(std::string_view text, int64_t& done) {
       inserted += static_cast<int64_t>(piece.size()) + (new_last_line ? 1 : 0);
       done += static_cast<int64_t>(piece.size());
       text.remove_prefix(piece.size());
+      at += piece.size();
     }
     if (text.empty()) break;
     status = split_line();
@@ -432,6 +452,7 @@ int insert_text(std::string_view text, int64_t& done) {
     ++inserted;
     ++done;
     text.remove_prefix(1);
+    ++at;
   }
   if (status != TRUE) report("%Can not insert string");
   undo_replaying = saved_replaying;
@@ -446,6 +467,14 @@ int insert_text(std::string_view text, int64_t& done) {
       entry->count = inserted > INT32_MAX ? INT32_MAX : static_cast<int>(inserted);
   }
   return status;
+}
+
+int insert_line_bytes(std::string_view text) {
+  // At the end of the buffer the text makes a new last line, whose line end
+  // undo deletes too.
+  int count = static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX - 1)) +
+              (current_window->dot_line == current_buffer->header ? 1 : 0);
+  return insert_piece(text, [count] { record_undo(UNDO_ISTR, count, 0); });
 }
 
 bool overwrite_keeps_tab() {

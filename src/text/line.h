@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "text/services.h"
@@ -191,6 +192,14 @@ class LineRun {
   // Hands the lines over as a run (see splice_out), or nullptr when there
   // are none; the run is empty afterwards.
   Line* take();
+  // For a file whose line ends turn out to be of another kind than its
+  // first one said: the bytes `end` go after the text of every line made so
+  // far (not after the line being made), and with join those lines and the
+  // line being made become one line being made. The text is copied once
+  // more, each old line given back as soon as it is copied. false (with
+  // "%Out of memory") when memory runs short: the run then holds the lines
+  // copied so far.
+  bool redo_line_ends(std::string_view end, bool join);
 
  private:
   void push(Line* line);
@@ -235,6 +244,14 @@ int insert_text(std::string_view text);
 // them when it returns TRUE). Text between carriage returns goes in a piece
 // at a time, so inserting a long text is linear in its length.
 int insert_text(std::string_view text, int64_t& done);
+// The same, where the carriage returns at the offsets byte_returns (in
+// ascending order) are bytes of their line, not line breaks (a kill of a
+// line of a file of mixed line ends yanked back).
+int insert_text(std::string_view text, int64_t& done, std::span<const std::size_t> byte_returns);
+// Inserts text at dot as bytes of the dot line: a carriage return in it is
+// a byte like any other, not a line break (undo puts back so exactly what a
+// deletion took out of one line). One ISTR undo entry covers it.
+int insert_line_bytes(std::string_view text);
 // Typing over a tab inserts in front of it until the cursor reaches the
 // display column just before the next tab stop: true while the character at
 // dot is such a tab.

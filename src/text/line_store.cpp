@@ -381,6 +381,42 @@ Line* LineRun::take() {
   return first;
 }
 
+bool LineRun::redo_line_ends(std::string_view end, bool join) {
+  // The line being made is copied as the last line; the arena being filled
+  // is let go first, since releasing its lines below may free it.
+  if (!end_line()) return false;
+  leave_arena();
+  LineRun fresh;
+  // A line too long for an arena gets room for what the file still holds,
+  // as it did when it was read.
+  fresh.expected_ = expected_;
+  fresh.received_ = received_;
+  bool ok = true;
+  for (Line* line = first_; line;) {
+    Line* next = line == last_ ? nullptr : line->next();
+    if (ok) {
+      ok = fresh.append(line->text(), static_cast<std::size_t>(line->length()));
+      if (ok && next) ok = fresh.append(end.data(), end.size()) && (join || fresh.end_line());
+    }
+    line_release(line);
+    line = next;
+  }
+  // Everything of this run is gone: it goes on as the fresh one.
+  first_ = fresh.first_;
+  last_ = fresh.last_;
+  count_ = fresh.count_;
+  arena_ = fresh.arena_;
+  pending_start_ = fresh.pending_start_;
+  pending_size_ = fresh.pending_size_;
+  pending_own_ = fresh.pending_own_;
+  fresh.first_ = fresh.last_ = nullptr;
+  fresh.count_ = 0;
+  fresh.arena_ = nullptr;
+  fresh.pending_start_ = fresh.pending_size_ = 0;
+  fresh.pending_own_ = nullptr;
+  return ok;
+}
+
 int32_t line_capacity(const Line* line) { return LA::capacity(line); }
 
 void release_spare_arenas() {

@@ -170,8 +170,8 @@ int replay(const UndoEntry* e) {
     case UNDO_ISTR:
       if (!characters_follow(e->count)) return FALSE;
       return delete_chars(e->count, false);
-    case UNDO_DSTR:
-      return insert_text(std::string_view(e->text(), static_cast<std::size_t>(e->count)));
+    case UNDO_DSTR:  // bytes of one line: a carriage return among them is a byte
+      return insert_line_bytes(std::string_view(e->text(), static_cast<std::size_t>(e->count)));
     case UNDO_REPC: {
       // The old byte goes back in its place, the line keeping its length:
       // undoing a case change over a long word costs one step per byte, and

@@ -17,8 +17,8 @@
 // Input layout:
 //   byte 0   terminal rows (4 + b % 97), byte 1 columns (3 + b % 254)
 //   byte 2   options: 1 not restricted: file commands may take names and
-//            shell commands run (only while writes are fenced in, see
-//            fence_writes; the shell itself is a stand-in that runs
+//            shell commands run (only while file access is fenced in,
+//            see fence_files; the shell itself is a stand-in that runs
 //            nothing), 2 files in VIEW mode (-v), 4 pop-up lists
 //            ($popflag), 8 safe saving off ($ssave), 16 files in CRYPT
 //            mode with a key (-k), 32 the text is UTF-8 (-u)
@@ -89,7 +89,7 @@ struct Resize {
   int rows, cols;
 };
 
-bool writes_fenced = false;
+bool files_fenced = false;
 int pty_master = -1;
 int pty_slave = -1;
 std::vector<Resize> resizes;
@@ -284,7 +284,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   cfmakeraw(&modes);
   tcsetattr(pty_slave, TCSANOW, &modes);
   term_input_fd = pty_slave;
-  writes_fenced = fence_writes(*argc, *argv);  // after opening the terminal, which is a write
+  files_fenced = fence_files(*argc, *argv);  // after opening the terminal, which is a write
   init_case_tables();
   init_default_bindings();
   remember_start_state();
@@ -311,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   restore_start_state();
   shell_calls.system = no_shell;
   shell_calls.set_raw_mode = raw_mode_kept;
-  restricted_mode = (writes_fenced && (options & OPTION_NAMES)) ? FALSE : TRUE;
+  restricted_mode = (files_fenced && (options & OPTION_NAMES)) ? FALSE : TRUE;
   ssave = (options & OPTION_NO_SSAVE) ? FALSE : TRUE;
 
   resizes.clear();

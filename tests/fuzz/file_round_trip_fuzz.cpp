@@ -4,17 +4,16 @@
 // inserted into an empty buffer (insert_file_text), saved over itself
 // (write_out, "w") and appended to another file (write_out, "a"). Every
 // line must arrive exactly as a plain model of the reader splits the bytes
-// (a line ends at LF, CR, or a CR LF pair), and the saved file must be the
-// input byte for byte whenever the file's line ends are all of one kind
-// (LF, CR LF or CR, the last line with or without one). A file that mixes
-// them is saved with LF after every line, its text otherwise unchanged, and
-// the target checks exactly that. In a CRYPT buffer the text read is
+// (the file's line end is CR LF when every LF has a CR before it, CR when
+// there is no LF but a CR, LF otherwise; a CR that ends no line is a byte
+// of its line), and the saved file must be the input byte for byte,
+// whatever line ends it mixes. In a CRYPT buffer the text read is
 // deciphered (every byte outside 32..126 as it was, every line as long as
 // in the file) and saving enciphers it again into the same bytes. Reads
-// and writes go through the file
-// layer's system-call table in pieces of the size the input asks for, so
-// line ends fall on every boundary of the layer's buffers; a long first
-// line takes every line length through the growth of the line buffer.
+// and writes go through the file layer's system-call table in pieces of
+// the size the input asks for, so line ends fall on every boundary of the
+// layer's buffers; a long first line takes every line length through the
+// growth of the line buffer.
 //
 // Input layout:
 //   byte 0   bytes per read() (0: as many as asked for; at least 1/512 of
@@ -70,49 +69,43 @@ int no_sync(int) { return 0; }  // nothing here needs to survive a crash
 
 int no_keys() { report_finding("reading or writing a file asked for a key"); }
 
-// How the reader must split the bytes: the lines and what ended each.
+// How the reader must split the bytes: the lines, and whether the last one
+// has no line end.
 struct ModelFile {
   std::vector<std::string_view> lines;
-  long lf = 0, cr = 0, crlf = 0;
   bool last_unended = false;
-
-  bool mixed() const { return (lf > 0) + (cr > 0) + (crlf > 0) > 1; }
 };
+
+// The line end of the whole file: CR LF when every LF has a CR before it,
+// CR when there is no LF but a CR, else LF.
+std::string_view model_line_end(std::string_view bytes) {
+  bool lf = false;
+  bool lone_lf = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\n') continue;
+    lf = true;
+    if (i == 0 || bytes[i - 1] != '\r') lone_lf = true;
+  }
+  if (lf && !lone_lf) return "\r\n";
+  if (!lf && bytes.find('\r') != std::string_view::npos) return "\r";
+  return "\n";
+}
 
 ModelFile split_lines(std::string_view bytes) {
   ModelFile m;
+  const std::string_view end = model_line_end(bytes);
   std::size_t at = 0;
   while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) {
+    std::size_t found = bytes.find(end, at);
+    if (found == std::string_view::npos) {
       m.lines.push_back(bytes.substr(at));
       m.last_unended = true;
       break;
     }
-    m.lines.push_back(bytes.substr(at, end - at));
-    if (bytes[end] == '\n') {
-      ++m.lf;
-      at = end + 1;
-    } else if (end + 1 < bytes.size() && bytes[end + 1] == '\n') {
-      ++m.crlf;
-      at = end + 2;
-    } else {
-      ++m.cr;
-      at = end + 1;
-    }
+    m.lines.push_back(bytes.substr(at, found - at));
+    at = found + end.size();
   }
   return m;
-}
-
-// What saving the buffer must write.
-std::string expected_save(std::string_view original, const ModelFile& m) {
-  if (!m.mixed()) return std::string(original);
-  std::string out;
-  for (std::size_t i = 0; i < m.lines.size(); ++i) {
-    out += m.lines[i];
-    if (i + 1 < m.lines.size() || !m.last_unended) out += '\n';
-  }
-  return out;
 }
 
 std::string shown(std::string_view bytes) {
@@ -170,7 +163,7 @@ void expect_file(const std::string& name, const std::string& want, const std::st
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fence_writes(*argc, *argv);
+  fence_files(*argc, *argv);
   home_in_scratch();
   init_case_tables();
   remember_start_state();
@@ -212,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     report_finding("read_in left the buffer truncated or changed: " + last_message);
   expect_lines(current_buffer, model, crypt, "read_in");
 
-  const std::string want = expected_save(bytes, model);
+  const std::string& want = bytes;
   if (write_out(name, "w") != TRUE) report_finding("saving failed: " + last_message);
   expect_file(name, want, ssave ? "saving through a new file" : "saving in place");
   if (write_out(appended, "a") != TRUE) report_finding("appending failed: " + last_message);

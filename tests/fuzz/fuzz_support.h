@@ -1,6 +1,6 @@
 // What the fuzz targets share: a scratch directory for the files they read
-// and write, a fence that keeps their writes beneath the working directory,
-// the editor's settings put back before each input, and the way a target
+// and write, the one fence that keeps what they read and write in bounds,
+// the editor's state put back before each input, and the way a target
 // reports a finding.
 #pragma once
 
@@ -22,14 +22,23 @@ void write_scratch_file(const std::string& path, std::string_view bytes);
 // The whole content of the file; empty when it cannot be read.
 std::string read_whole_file(const std::string& path);
 
-// Lets this process create, change or remove files only beneath the working
-// directory and the directories the fuzzer writes to (the first corpus
-// directory on its command line, and those of -artifact_prefix,
-// -exact_artifact_path and -merge_control_file), /dev/null and the
-// pseudo-terminals, from now on (Linux Landlock). Pass
-// LLVMFuzzerInitialize's arguments. true when the fence is up; false when
-// the kernel cannot do it, after saying so on standard error.
-bool fence_writes(int argc, char** argv);
+// Fences this process in, from now on (Linux Landlock), so that no input
+// can touch the user's files, hang on a device or read one forever:
+// - it creates, changes or removes files only beneath the working
+//   directory and the directories the fuzzer writes to (the first corpus
+//   directory on its command line, those of -artifact_prefix,
+//   -exact_artifact_path and -merge_control_file, -features_dir, and with
+//   -fork, -merge, -set_cover_merge, -minimize_crash, -jobs or -workers the
+//   directory of temporary files, $TMPDIR or /tmp, where the fuzzer keeps
+//   its work files);
+// - it reads files anywhere but in /dev, /run, /sys and /proc (its own
+//   entry in /proc apart, which the leak checker reads, or with those
+//   flags, which run processes of the fuzzer's own, all of /proc);
+// - /dev/null, /dev/urandom and the pseudo-terminals it may read and write,
+//   as the fuzzer's child processes do.
+// Pass LLVMFuzzerInitialize's arguments. true when the fence is up; false
+// when the kernel cannot do it, after saying so on standard error.
+bool fence_files(int argc, char** argv);
 
 // Takes note of the editor's settings as the program starts with them
 // (call once, before any input runs).
@@ -37,8 +46,11 @@ void remember_start_state();
 // Puts every setting, the key bindings, the key-sequence map, the hooks,
 // the kill ring, the keyboard macro and the macro language's variables and
 // state back to how they were noted, so that each input starts from the
-// same state.
+// same state. Every target calls it before each input.
 void restore_start_state();
+// Puts the state back once more and forgets it (for a test that notes the
+// state for each case it runs).
+void forget_start_state();
 
 // A finding: prints "fuzz finding: " and the text on standard error and
 // aborts, so that the fuzzer keeps the input that led here.

@@ -2,9 +2,11 @@
 // (macro_fuzz.cpp) and the unit test that replays its seeds.
 //
 // The input's text is a command file: each run starts the editor afresh
-// (settings, bindings, hooks, buffers, one screen on a silent 24 x 80
-// terminal whose keyboard answers every question with the abort key), puts
-// the text into a buffer and runs it, under a budget: at most
+// (buffers and one screen on a silent 24 x 80 terminal whose keyboard
+// answers every question with the abort key; the caller has put the
+// settings, bindings, hooks and the macro language's state back with
+// restore_start_state of fuzz_support.h), puts the text into a buffer and
+// runs it, under a budget: at most
 // MACRO_INPUT_LINES lines executed in all, repeat counts of at most
 // MACRO_INPUT_COUNT either way and MACRO_INPUT_BYTES read from files in all (a command
 // file may name an endless one), so that every input ends, and quickly. Afterwards the
@@ -72,26 +74,10 @@ inline void silence_terminal() {
   term.set_reverse = term.set_resolution = term.set_foreground = term.set_background = [](int) { return 0; };
 }
 
-// The editor as the program entry leaves it, on a 24 x 80 terminal.
+// The editor's buffers and screen as the program entry makes them, on a
+// 24 x 80 terminal, in restricted mode, with the input's budget.
 inline void start_editor() {
   free_all_buffers_and_screens();
-  reset_settings();
-  reset_user_variables();
-  global_modes = 0;
-  init_case_tables();
-  init_default_bindings();
-  clear_pushed_key();
-  forget_abort();
-  storing_procedure = FALSE;
-  skip_level = 0;
-  track_command.clear();
-  running_command_line = FALSE;
-  command_line_rest = {};
-  pause_pending = 0;
-  exit_requested = 0;
-  exit_value = 0;
-  macro_mode = MACRO_STOP;
-  this_command_flags = last_command_flags = 0;
   restricted_mode = TRUE;
   term.max_row = term.last_row = 23;
   term.max_cols = term.cols = 80;
@@ -152,6 +138,5 @@ inline const char* run_macro_input(std::string_view text) {
   run_buffer(b);
   const char* fault = macro_input::broken();
   free_all_buffers_and_screens();
-  reset_user_variables();
   return fault;
 }

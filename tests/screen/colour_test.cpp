@@ -90,5 +90,31 @@ TEST(WindowColoursSplit, EachWindowKeepsItsOwn) {
   EXPECT_EQ(s.foreground(0, 0), 2);
 }
 
+// A colour $palette gives a string for is sent as that string, ahead of
+// the terminal's own numbered colours ("AF" and "AB"); a colour it gives no
+// string for still goes by number. Here red text comes out magenta and a
+// blue background yellow, while green and cyan stay themselves.
+TEST(PaletteColours, TakePrecedenceOverTheTerminalsNumberedColours) {
+  Options o = with_file("xterm", "first line\nsecond\n");
+  o.files.emplace_back(".tavikrc",
+                       "set $palette \"CLRMAP 1 ~e[35m\"\n"
+                       "set $palette \"CLRMAP 12 ~e[43m\"\n");
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  add_mode(s, "RED");
+  add_mode(s, "blue");
+  ASSERT_TRUE(s.wait_for([&] { return s.foreground(0, 0) == 5 && s.background(1, 3) == 3; }))
+      << s.foreground(0, 0) << " on " << s.background(1, 3) << "\n" << s.dump();
+  EXPECT_EQ(s.background(21, 40), 3);
+  // Colours without a palette string: by number.
+  add_mode(s, "GREEN");
+  add_mode(s, "cyan");
+  ASSERT_TRUE(s.wait_for([&] { return s.foreground(0, 0) == 2 && s.background(1, 3) == 6; }))
+      << s.foreground(0, 0) << " on " << s.background(1, 3) << "\n" << s.dump();
+  // The mode line keeps the terminal's own colours.
+  EXPECT_EQ(s.foreground(MODE_ROW, 0), -1);
+  EXPECT_EQ(s.background(MODE_ROW, 30), -1);
+}
+
 }  // namespace
 }  // namespace screen

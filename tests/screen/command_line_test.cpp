@@ -89,9 +89,11 @@ TEST_P(CommandLine, UnknownVariableLeavesItsValueAsAFile) {
 }
 
 // Line 0 does not exist, nor a character past the end of the buffer. A lone
-// "+" is a goto to line 0, not a file.
+// "+" is a goto to line 0, not a file. A number beyond 32 bits is refused,
+// not wrapped to a line or character that exists (2^32 + 1 would be 1).
 TEST_P(CommandLine, BogusGoto) {
-  for (const auto& args : std::vector<std::vector<std::string>>{{"+0"}, {"+"}, {"-p999"}, {"-gx"}}) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"+0"}, {"+"}, {"-p999"}, {"-gx"}, {"+4294967297"}, {"-g4294967298"}, {"-p4294967297"}}) {
     Options o = on_term(GetParam());
     o.files = {{"short.txt", "one\ntwo\n"}};
     o.args = args;

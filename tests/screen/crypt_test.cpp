@@ -144,20 +144,41 @@ TEST_P(Crypt, KeyTooLongAtThePromptIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(on_disk.find("open"), std::string::npos) << on_disk;
 }
 
-// A -k key too long is refused the same way: the key is asked for when the
-// file is read, not taken cut, and the start-up screen says why.
-TEST_P(Crypt, KeyTooLongOnTheCommandLineIsAskedFor) {
+// A -k key too long is refused the same way, and the first screen says so
+// before any key is asked for: the file is not read at start-up (its key
+// would be asked for over the refusal), but when the user goes to it, and
+// then with the key typed, never with the one given cut.
+TEST_P(Crypt, KeyTooLongOnTheCommandLineIsReportedBeforeTheKeyIsAskedFor) {
   std::string key(200, 'k');
-  Options o = with_file(GetParam(), "text\n", "secret.txt");
-  o.args = {"-k" + key, "secret.txt"};
+  Options o = with_file(GetParam(), "text\n", "Geheime Notizen/secret notes.txt");
+  o.args = {"-k" + key, "Geheime Notizen/secret notes.txt", "+1"};
   Session s(o);
+  ASSERT_TRUE(s.wait_message("%Encryption key too long")) << s.dump();
+  EXPECT_TRUE(s.wait_row(MODE_ROW, " main ")) << s.dump();
+  s.settle();
+  EXPECT_EQ(s.message(), "%Encryption key too long") << s.dump();
+  EXPECT_EQ(s.read_file("Geheime Notizen/secret notes.txt"), "text\n");
+  // Going to the file asks for its key.
+  s.keys("^XX");
   ASSERT_TRUE(s.wait_message("Encryption String:")) << s.dump();
   s.type("fish\r");
-  ASSERT_TRUE(s.wait_message("%Encryption key too long")) << s.dump();
-  EXPECT_TRUE(s.wait_row(MODE_ROW, "(CRYPT) == secret.txt ")) << s.dump();
+  EXPECT_TRUE(s.wait_row(MODE_ROW, "(CRYPT) == secret notes.txt ")) << s.dump();
   // Read through the cipher with the key typed: scrambled, as long as it was.
   ASSERT_TRUE(s.wait_for([&] { return s.row_trimmed(0).size() == 4; })) << s.dump();
   EXPECT_NE(s.row_trimmed(0), "text");
+  s.keys("^X^C");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.read_file("Geheime Notizen/secret notes.txt"), "text\n");
+}
+
+// A key at the limit is taken: the file is read with it at once.
+TEST_P(Crypt, KeyAtTheLimitOnTheCommandLineIsTaken) {
+  Options o = with_file(GetParam(), "text\n", "secret.txt");
+  o.args = {"-k" + std::string(127, 'k'), "secret.txt"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_row(MODE_ROW, "(CRYPT) == secret.txt ")) << s.dump();
+  EXPECT_TRUE(s.wait_message("[Read 1 line]")) << s.dump();
+  ASSERT_TRUE(s.wait_for([&] { return s.row_trimmed(0).size() == 4; })) << s.dump();
 }
 
 // A filter of a CRYPT buffer works on its plain text: the command is given

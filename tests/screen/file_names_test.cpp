@@ -404,6 +404,93 @@ TEST(CommandLineFiles, NameTooLongAloneIsReportedOnceTheDisplayIsUp) {
   EXPECT_EQ(s.read_file(path.relative), CONTENT);
 }
 
+// ---- directories ------------------------------------------------------------------
+
+bool message_ends_with(Session& s, const std::string& end) {
+  return s.wait_for([&] {
+    const std::string m = s.message();
+    return m.size() >= end.size() && m.compare(m.size() - end.size(), end.size(), end) == 0;
+  });
+}
+
+// A directory named to a file command, however it is spelt, is refused
+// with a clear message before anything changes: no buffer is made (one for
+// "/" would have an empty name), the buffer shown keeps its text, its file
+// and its unchanged state.
+TEST(DirectoryNames, AreRefusedByEveryFileCommand) {
+  Options o = on_term(TERMS.front());
+  o.files = {{"Übungen 2024/notes.txt", "kept text\n"}, {"Übungen 2024/Ölfeld Projekte/inside.txt", "x\n"}};
+  o.args = {"Übungen 2024/notes.txt"};
+  Session s(o);
+  ASSERT_TRUE(wait_for_editor(s) && s.wait_row_is(0, "kept text")) << s.dump();
+  struct Named {
+    std::string typed;
+    std::string message;  // the end of the refusal
+  };
+  const std::vector<Named> names = {
+      {"/", "/ is a directory"},
+      {"Übungen 2024/Ölfeld Projekte", "lfeld Projekte is a directory"},
+      {s.dir() + "/Übungen 2024/Ölfeld Projekte/", "lfeld Projekte/ is a directory"},
+      {"Übungen 2024/..", "bungen 2024/.. is a directory"},
+  };
+  const std::vector<std::pair<std::string, std::string>> commands = {
+      {"find-file", "Find file"}, {"view-file", "View file"}, {"read-file", "Read file"},
+      {"insert-file", "Insert file"}, {"write-file", "Write file"}, {"append-file", "Append file"},
+  };
+  for (const auto& [command, prompt] : commands) {
+    for (const Named& n : names) {
+      SCOPED_TRACE(command + " " + n.typed);
+      ASSERT_TRUE(prompted(command, prompt)(s, n.typed));
+      ASSERT_TRUE(message_ends_with(s, n.message)) << s.dump();
+      EXPECT_TRUE(s.wait_row(MODE_ROW, "== notes.txt ")) << s.dump();  // unchanged, same buffer
+      EXPECT_EQ(s.row_trimmed(0), "kept text");
+      EXPECT_EQ(s.row_trimmed(1), "");
+    }
+  }
+  // The buffer list holds the file's buffer, nothing else.
+  s.keys("^X^B");
+  ASSERT_TRUE(s.wait_screen("Size Buffer")) << s.dump();
+  EXPECT_TRUE(s.wait_row(3, " notes.txt ")) << s.dump();
+  EXPECT_TRUE(s.wait_row(4, "-------")) << s.dump();
+  for (int r = 0; r < s.rows() - 1; ++r) EXPECT_EQ(s.row(r).find("Projekte"), std::string::npos) << s.dump();
+  s.keys("^X1^X^C");
+  ASSERT_TRUE(s.wait_exit()) << s.dump();
+  EXPECT_EQ(s.read_file("Übungen 2024/notes.txt"), "kept text\n");
+}
+
+// A directory on the command line is refused the same way, once the display
+// is up, and makes no buffer; a file named after it is still read.
+TEST(DirectoryNames, OnTheCommandLineAreReportedAndSkipped) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;     // the end of the refusal
+    std::string mode_shows;  // the buffer shown
+    std::string first_row;
+  };
+  const std::vector<Case> cases = {
+      {{"{dir}/Übungen 2024/Ölfeld Projekte"}, "lfeld Projekte is a directory", " main ", ""},
+      {{"/"}, "/ is a directory", " main ", ""},
+      {{"Übungen 2024/", "Übungen 2024/notes.txt"}, "bungen 2024/ is a directory", " notes.txt ", "kept text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Options o = on_term(TERMS.front());
+    o.files = {{"Übungen 2024/notes.txt", "kept text\n"}, {"Übungen 2024/Ölfeld Projekte/inside.txt", "x\n"}};
+    o.args = c.args;
+    Session s(o);
+    ASSERT_TRUE(wait_for_editor(s)) << s.dump();
+    EXPECT_TRUE(message_ends_with(s, c.message)) << s.dump();
+    EXPECT_TRUE(s.wait_row(MODE_ROW, c.mode_shows)) << s.dump();
+    EXPECT_EQ(s.row_trimmed(0), c.first_row);
+    // No buffer for the directory.
+    s.keys("^X^B");
+    ASSERT_TRUE(s.wait_screen("Size Buffer")) << s.dump();
+    for (int r = 0; r < s.rows() - 1; ++r) EXPECT_EQ(s.row(r).find("Projekte"), std::string::npos) << s.dump();
+    s.keys("^X1^X^C");
+    ASSERT_TRUE(s.wait_exit()) << s.dump();
+  }
+}
+
 // The lines of a file and its first line.
 struct FileText {
   int lines = 0;

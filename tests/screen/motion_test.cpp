@@ -199,6 +199,42 @@ TEST_P(GotoLine, ZeroIsRefused) {
   EXPECT_EQ(s.cursor(), (Cursor{2, 0})) << s.dump();
 }
 
+// A number is taken whole or refused with a message, never cut to the
+// prompt's 128 characters or wrapped past 32 bits into another line number;
+// a refused one leaves the cursor where it was.
+TEST_P(GotoLine, OverLongOrOverflowingNumbersAreRefused) {
+  Session& s = *session_;
+  struct Case {
+    std::string typed;
+    std::string message;  // empty: taken, to line 30
+  };
+  const std::vector<Case> cases = {
+      {std::string(126, '0') + "30", ""},  // 128 characters: at the limit
+      {std::string(127, '0') + "30", "Line number too long"},
+      {std::string(300, '0') + "30", "Line number too long"},
+      {"4294967326", "Line number too large"},  // 2^32 + 30
+      {"2147483648", "Line number too large"},
+      {"99999999999999999999", "Line number too large"},
+      {"-4294967296", "Line number too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    s.keys("M-<^N^N");
+    ASSERT_TRUE(s.wait_cursor({2, 0})) << s.dump();
+    s.keys("M-G");
+    ASSERT_TRUE(s.wait_message("Line to GOTO:")) << s.dump();
+    s.type(c.typed);
+    s.keys("^M");
+    if (c.message.empty()) {
+      EXPECT_TRUE(s.wait_for([&] { return cursor_row(s) == "line 30"; })) << s.dump();
+      continue;
+    }
+    EXPECT_TRUE(s.wait_message(c.message)) << s.dump();
+    EXPECT_TRUE(s.wait_cursor({2, 0})) << s.dump();
+    EXPECT_EQ(cursor_row(s), "line 3");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Motion, GotoLine, ::testing::ValuesIn(TERMS), TermName());
 
 // {file content, keys, the message of buffer-position (^X=) afterwards}.

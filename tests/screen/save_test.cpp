@@ -71,6 +71,8 @@ const std::vector<RoundTrip>& round_trips() {
       {"EveryByte", every_byte_but_line_ends(), "x^H"},
       {"CrLf", "one\r\ntwo\r\n\r\nthree\r\n", "x^H"},
       {"LoneCr", "one\rtwo\r\rthree\r", "x^H"},
+      {"MixedLineEnds", "one\r\ntwo\nthree\rfour\r\n\r\n\n\rlast\r", "x^H"},
+      {"CrLfWithLoneCr", "one\r\ntw\ro\r\nlast\r", "x^H"},
       {"NoFinalNewline", "first\nlast", "x^H"},
       {"NoFinalNewlineOneLine", "only", "x^H"},
       {"Empty", "", "x^H^D"},
@@ -104,6 +106,47 @@ TEST_P(SaveRoundTrip, FileComesBackByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, SaveRoundTrip, ::testing::Range<size_t>(0, round_trips().size()),
                          [](const auto& info) { return std::string(round_trips()[info.param].name); });
+
+// In a file of mixed line ends the lines end at LF and every CR is a byte
+// of its line, shown as ^M; a new line typed into it ends at LF.
+TEST(MixedLineEnds, CarriageReturnsShowAndStayWhereTheyWere) {
+  Options o;
+  o.files = {{"mixed.txt", "dos\r\nunix\nold\rmac\n"}};
+  o.args = {"mixed.txt"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_row_is(0, "dos^M")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, "unix")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(2, "old^Mmac")) << s.dump();
+  s.keys("M->");
+  s.type("new");
+  s.keys("^X^S");
+  ASSERT_TRUE(message_starts(s, "[Wrote 4 lines]")) << s.dump();
+  EXPECT_EQ(s.read_file("mixed.txt"), "dos\r\nunix\nold\rmac\nnew\n");
+  s.keys("^X^C");
+  EXPECT_TRUE(s.wait_exit()) << s.dump();
+}
+
+// The carriage returns of a file of mixed line ends go through a kill and a
+// yank as the bytes they are: lines moved with ^K and ^Y are saved byte for
+// byte.
+TEST(MixedLineEnds, CarriageReturnsSurviveKillAndYank) {
+  Options o;
+  o.files = {{"Ablage/gemischte Zeilen.txt", "unix\ndos\r\nold\rmac\nend\n"}};
+  o.args = {"Ablage/gemischte Zeilen.txt"};
+  Session s(o);
+  ASSERT_TRUE(s.wait_row_is(2, "old^Mmac")) << s.dump();
+  s.keys("^N^K^K^K^K");  // the second and third lines, line ends included
+  ASSERT_TRUE(s.wait_row_is(1, "end")) << s.dump();
+  s.keys("^P^Y");
+  ASSERT_TRUE(s.wait_row_is(1, "old^Mmac")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "dos^M")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(2, "unix")) << s.dump();
+  s.keys("^X^S");
+  ASSERT_TRUE(message_starts(s, "[Wrote 4 lines]")) << s.dump();
+  EXPECT_EQ(s.read_file("Ablage/gemischte Zeilen.txt"), "dos\r\nold\rmac\nunix\nend\n");
+  s.keys("^X^C");
+  EXPECT_TRUE(s.wait_exit()) << s.dump();
+}
 
 class Save : public EveryTerm {};
 

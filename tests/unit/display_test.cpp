@@ -663,6 +663,20 @@ TEST_F(PtyDisplayTest, PaletteColoursAreSentOnlyOnChange) {
   EXPECT_EQ(drain(), "<B9><B9><F0>");
 }
 
+// On xterm, which gives colours by number ("AF", "AB"), a colour that
+// $palette gave a string is sent as that string; the others by number.
+TEST_F(PtyDisplayTest, PaletteStringsComeBeforeNumberedColours) {
+  EXPECT_EQ(apply_palette("CLRMAP 2 <F2>"), 0);
+  EXPECT_EQ(apply_palette("CLRMAP 13 <B5>"), 0);
+  drain();
+  term.set_foreground(2);
+  term.set_foreground(3);
+  term.set_background(5);
+  term.set_background(4);
+  term.flush();
+  EXPECT_EQ(drain(), "<F2>\x1b[33m<B5>\x1b[44m");
+}
+
 TEST_F(PtyDisplayTest, TerminalRestoredWhenKilledBySignal) {
   EXPECT_EXIT(std::raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
   termios modes{};

@@ -205,6 +205,58 @@ TEST_F(FileCommandsTest, FileCommandsRefuseAnAnswerTooLongTypedAtThePrompt) {
   }
 }
 
+// A directory, however it is named, is refused by every file command before
+// anything changes: no buffer (one named after "/" would have an empty
+// name), no read of it, no buffer emptied or marked changed, nothing
+// written.
+TEST_F(FileCommandsTest, DirectoriesAreRefusedBeforeAnythingChanges) {
+  const fs::path nested = dir_ / "a nested dir" / "Ölfeld Projekte";
+  fs::create_directories(nested);
+  ASSERT_EQ(symlink(nested.c_str(), path("link to dir").c_str()), 0);
+  const std::vector<std::string> names = {
+      nested.string(), nested.string() + "/", nested.string() + "/.", path("a nested dir/.."),
+      path("link to dir"), "/", "//", path("not there yet/"),
+  };
+  auto buffer_count = [] {
+    int n = 0;
+    for (Buffer* b = buffer_list; b; b = b->chain) ++n;
+    return n;
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    clear_text();
+    load({"kept text"});
+    main_buffer->buffer_flags &= ~BF_CHANGED;
+    main_buffer->file_name = "kept";
+    const int buffers = buffer_count();
+    const std::string refusal = directory_message(name);
+    EXPECT_TRUE(refusal.ends_with(" is a directory")) << refusal;
+    EXPECT_TRUE(names_directory(name));
+
+    EXPECT_EQ(find_file_buffer(name, true), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(current_buffer, main_buffer);
+    EXPECT_EQ(buffer_count(), buffers);
+
+    EXPECT_EQ(read_in(name, true), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(insert_file_text(name), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(write_out(name, "w"), FALSE);
+    EXPECT_EQ(last_message, refusal);
+    EXPECT_EQ(write_out(name, "a"), FALSE);
+    EXPECT_EQ(last_message, refusal);
+
+    EXPECT_EQ(text(), std::vector<std::string>{"kept text"});
+    EXPECT_FALSE(main_buffer->buffer_flags & BF_CHANGED);
+    EXPECT_EQ(main_buffer->file_name, "kept");
+  }
+  EXPECT_FALSE(fs::exists(path("not there yet")));
+  // A file, and a name not yet taken, are not directories.
+  EXPECT_FALSE(names_directory(make_file("plain file", "x\n")));
+  EXPECT_FALSE(names_directory(path("new file")));
+}
+
 // The buffer-name question of find-file refuses a name too long.
 TEST_F(FileCommandsTest, BufferNameAnswerTooLongIsRefused) {
   ASSERT_NE(find_buffer("notes", true, 0), nullptr);
@@ -311,13 +363,69 @@ TEST_F(FileCommandsTest, DosFileKeepsItsLineEndsAfterEditing) {
   EXPECT_EQ(contents(file), "a\r\nb\r\nc\r\n");
 }
 
-TEST_F(FileCommandsTest, MixedLineEndsAreWrittenAsLineFeeds) {
-  std::string file = make_file("mixed", "a\r\nb\nc\r");
+TEST_F(FileCommandsTest, MixedLineEndsAreWrittenBackAsTheyWere) {
+  // A file of LF and CR LF and lone CR ends: its lines end at LF, and each
+  // CR is a byte of its line, written back where it was.
+  const std::string bytes = "a\r\nb\nc\rd\r\n\re";
+  std::string file = make_file("mixed", bytes);
   ASSERT_EQ(read_in(file, true), TRUE);
+  EXPECT_EQ(lines_of(main_buffer), (std::vector<std::string>{"a\r", "b", "c\rd\r", "\re"}));
   EXPECT_FALSE(main_buffer->crlf);
   EXPECT_FALSE(main_buffer->cr_only);
+  EXPECT_EQ(write_out(path("copy"), "w"), TRUE);
+  EXPECT_EQ(contents(path("copy")), bytes);
   EXPECT_EQ(write_out(file, "w"), TRUE);
-  EXPECT_EQ(contents(file), "a\nb\nc\n");
+  EXPECT_EQ(contents(file), bytes);
+  // An edited line and a new line end at LF, as every line of the file does.
+  current_window->dot_line = main_buffer->header->next()->next();
+  current_window->dot_offset = 1;
+  ASSERT_EQ(insert_text("x"), TRUE);
+  current_window->dot_line = main_buffer->header;
+  current_window->dot_offset = 0;
+  ASSERT_EQ(insert_text("new"), TRUE);
+  EXPECT_EQ(write_out(file, "w"), TRUE);
+  EXPECT_EQ(contents(file), "a\r\nbx\nc\rd\r\n\re\nnew");
+}
+
+// Reads that deliver the first read_budget bytes of a file, then fail.
+std::size_t read_budget = 0;
+ssize_t read_then_fail(int fd, void* data, std::size_t size) {
+  if (read_budget == 0) {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t got = ::read(fd, data, std::min(size, read_budget));
+  if (got > 0) read_budget -= static_cast<std::size_t>(got);
+  return got;
+}
+
+// A read that fails part way keeps the line end of what it read: saving the
+// truncated buffer writes those bytes back as they were, with the line end
+// they had, not with LF.
+TEST_F(FileCommandsTest, TruncatedReadKeepsTheLineEndOfWhatWasRead) {
+  struct Case {
+    std::string bytes;
+    std::size_t readable;
+    std::vector<std::string> lines;
+    std::string saved;
+  };
+  const std::vector<Case> cases = {
+      {"a\r\nb\r\nc\r\nd\r\n", 7, {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+      {"a\rb\rc\rd\r", 5, {"a", "b", "c"}, "a\rb\rc\r"},
+      {"a\nb\r\nc\n", 6, {"a", "b\r", "c"}, "a\nb\r\nc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    std::string file = make_file("f", c.bytes);
+    read_budget = c.readable;
+    file_calls.read = read_then_fail;
+    EXPECT_EQ(read_in(file, true), FALSE);
+    file_calls = real_file_calls;
+    EXPECT_TRUE(main_buffer->buffer_flags & BF_TRUNCATED);
+    EXPECT_EQ(text(), c.lines);
+    EXPECT_EQ(write_out(path("copy"), "w"), TRUE);
+    EXPECT_EQ(contents(path("copy")), c.saved);
+  }
 }
 
 // ---- finding ------------------------------------------------------------------

@@ -134,6 +134,122 @@ TEST_F(FileIoTest, LinesCrossingChunkBoundariesAreWhole) {
   }
 }
 
+// What file_read_lines made of a file: its lines, the line-end kind it
+// decided on, whether the last line had no end, and the bytes that writing
+// the lines back with that kind's line end gives.
+struct ReadLines {
+  std::vector<std::string> lines;
+  LineEndKind kind = LINES_LF;
+  bool last_unterminated = false;
+  std::string written;
+};
+
+ReadLines read_lines_of(const std::string& file) {
+  ReadLines r;
+  EXPECT_EQ(file_open_read(file), FILE_OK);
+  LineRun run;
+  long count = 0;
+  int64_t bytes = 0;
+  EXPECT_EQ(file_read_lines(run, INT64_MAX, count, bytes), FILE_EOF);
+  EXPECT_EQ(count, run.count());
+  r.kind = file_line_ends().kind;
+  r.last_unterminated = file_line_ends().last_unterminated;
+  file_close();
+  int64_t text_bytes = 0;
+  if (Line* first = run.take()) {
+    Line* l = first;
+    do {
+      r.lines.emplace_back(l->view());
+      text_bytes += l->length() + 1;
+      l = l->next();
+    } while (l != first);
+    release_run(first);
+  }
+  EXPECT_EQ(bytes, text_bytes);
+  const std::string end = line_end_for(r.kind == LINES_CRLF, r.kind == LINES_CR);
+  for (std::size_t i = 0; i < r.lines.size(); ++i)
+    r.written += r.lines[i] + (i + 1 < r.lines.size() || !r.last_unterminated ? end : "");
+  return r;
+}
+
+// Reads of at most read_piece bytes (0: as many as asked for).
+std::size_t read_piece = 0;
+ssize_t read_in_pieces(int fd, void* data, std::size_t size) {
+  return ::read(fd, data, read_piece && size > read_piece ? read_piece : size);
+}
+
+TEST_F(FileIoTest, LineEndKindIsDecidedFromTheWholeFile) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+    LineEndKind kind;
+    bool last_unterminated;
+  };
+  const std::vector<Case> cases = {
+      {"", {}, LINES_LF, false},
+      {"x", {"x"}, LINES_LF, true},
+      {"a\nb\n", {"a", "b"}, LINES_LF, false},
+      {"a\r\nb\r\n", {"a", "b"}, LINES_CRLF, false},
+      {"a\rb\r", {"a", "b"}, LINES_CR, false},
+      {"a\rb", {"a", "b"}, LINES_CR, true},
+      {"\r\n", {""}, LINES_CRLF, false},
+      {"\r", {""}, LINES_CR, false},
+      // A CR that is not before an LF is a byte of its line in a CR LF file.
+      {"a\r\nb\rc\r\n", {"a", "b\rc"}, LINES_CRLF, false},
+      {"a\r\nb\r", {"a", "b\r"}, LINES_CRLF, true},
+      {"a\r\r\n", {"a\r"}, LINES_CRLF, false},
+      // Mixed: an LF alone makes every CR a byte of its line, also in the
+      // lines read before it.
+      {"a\r\nb\n", {"a\r", "b"}, LINES_LF, false},
+      {"a\r\nb\r\nc\nd\r\n", {"a\r", "b\r", "c", "d\r"}, LINES_LF, false},
+      {"a\nb\r\n", {"a", "b\r"}, LINES_LF, false},
+      {"a\n\r", {"a", "\r"}, LINES_LF, true},
+      {"a\rb\nc", {"a\rb", "c"}, LINES_LF, true},
+      {"a\rb\r\nc\r\n", {"a\rb", "c"}, LINES_CRLF, false},
+      {"a\rb\r\nc\n", {"a\rb\r", "c"}, LINES_LF, false},
+      {"\r\r\n\n", {"\r\r", ""}, LINES_LF, false},
+  };
+  // Whole, and in reads so small that every byte is a boundary.
+  file_calls.read = read_in_pieces;
+  for (std::size_t piece : {0, 1, 2, 3}) {
+    read_piece = piece;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(c.bytes) << " in reads of " << piece);
+      ReadLines r = read_lines_of(make_file("f", c.bytes));
+      EXPECT_EQ(r.lines, c.lines);
+      EXPECT_EQ(r.kind, c.kind);
+      EXPECT_EQ(r.last_unterminated, c.last_unterminated);
+      EXPECT_EQ(r.written, c.bytes);
+    }
+  }
+}
+
+TEST_F(FileIoTest, LineEndKindHoldsAcrossChunkBoundaries) {
+  // The CR of a CR LF as the last byte of one read and its LF as the first
+  // of the next; a CR last in a read with no LF after it; the lines made
+  // over once the kind changes in a later read.
+  const std::size_t n = FILE_CHUNK;
+  const std::string a(n - 4, 'a');
+  const std::string big(3 * n + 5, 'q');
+  const std::vector<std::pair<std::string, LineEndKind>> cases = {
+      {"x\r\n" + a + "\r\nb\r\n", LINES_CRLF},
+      {"x\r\n" + a + "\rb\r\n", LINES_CRLF},
+      {"x\r\n" + a + "\r", LINES_CRLF},
+      {"x\r\n" + a + "\r\nb\n", LINES_LF},
+      {"x\r" + a + "a\r\nb\r\n", LINES_CRLF},
+      {"x\r" + a + "a\r\nb\n", LINES_LF},
+      {"x\r" + a + "a\r" + big + "\r", LINES_CR},
+      {"x\r\n" + big + "\r\n" + big + "\n", LINES_LF},
+      {"x\r" + big + "\r" + big + "\n", LINES_LF},
+  };
+  for (const auto& [bytes, kind] : cases) {
+    SCOPED_TRACE(::testing::Message() << "case of " << bytes.size() << " bytes");
+    ReadLines r = read_lines_of(make_file("f", bytes));
+    EXPECT_EQ(r.kind, kind);
+    EXPECT_EQ(r.written, bytes);
+  }
+}
+
 TEST_F(FileIoTest, LongLineThenShortLineAndTenMegabyteLine) {
   std::string big(10 * 1024 * 1024, 'z');
   big[12345] = '\0';

@@ -13,7 +13,9 @@
 #include "text/settings.h"
 #include "display/terminal.h"
 #include "files/fileio.h"
+#include "fuzz_support.h"
 #include "macro_input.h"
+#include "settings_snapshot.h"
 
 namespace {
 
@@ -28,31 +30,35 @@ std::vector<std::string> seeds() {
   return paths;
 }
 
+// Each seed starts from the editor's default settings and state, put back
+// before it runs as the fuzz target puts them back before each input.
 class MacroSeed : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    saved_term_ = term;
-    saved_settings_ = snapshot_settings();
     saved_watch_ = macro_watch;
+    reset_settings();
+    global_modes = 0;
     macro_input::silence_terminal();
+    init_case_tables();
+    init_default_bindings();
+    remember_start_state();
   }
   void TearDown() override {
+    forget_start_state();
     macro_watch = saved_watch_;
     file_calls = real_file_calls;
     restricted_mode = 0;
-    restore_settings(saved_settings_);
-    term = saved_term_;
   }
 
  private:
-  TerminalDriver saved_term_{};
-  SettingsSnapshot saved_settings_;
+  KeptSettings kept_;  // the settings and the terminal, put back last
   int (*saved_watch_)(int) = nullptr;
 };
 
 TEST_P(MacroSeed, EndsAndLeavesTheEditorWhole) {
   std::ifstream in(GetParam(), std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  restore_start_state();
   const char* fault = run_macro_input(text);
   EXPECT_EQ(fault, nullptr) << fault;
 }

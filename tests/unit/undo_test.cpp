@@ -209,6 +209,35 @@ TEST_F(UndoTest, DeletedTextComesBackByteForByte) {
   EXPECT_EQ(text(), (Lines{line, "z"}));
 }
 
+// A carriage return inside a line (a file of mixed line ends keeps its CRs
+// as bytes of the lines) is a byte like any other: a change that deletes
+// or replaces it and is undone gives the byte back, not a line break.
+TEST_F(UndoTest, CarriageReturnsInsideLinesComeBackAsBytes) {
+  struct Case {
+    const char* what;
+    std::string line;
+    int offset;
+    std::vector<int> keys;
+  };
+  const std::vector<Case> cases = {
+      {"kill to the end of the line", "dos\r", 1, {CTRL | 'K'}},
+      {"delete next character", "a\rb", 1, {CTRL | 'D'}},
+      {"delete previous character", "a\rb", 2, {CTRL | 'H'}},
+      {"transpose", "a\rb", 1, {CTRL | 'T'}},
+      {"transpose at the end", "ab\r", 3, {CTRL | 'T'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_text();
+    free_undo_list(main_buffer);
+    load({c.line, "next"}, 0, c.offset);
+    for (int k : c.keys) key(k);
+    EXPECT_NE(text(), (Lines{c.line, "next"}));
+    key(CTRL | '_');
+    EXPECT_EQ(text(), (Lines{c.line, "next"}));
+  }
+}
+
 TEST_F(UndoTest, InsertionsElsewhereAreSeparateEntries) {
   load({"0123456"});
   insert_chars(1, 'a');  // at 0

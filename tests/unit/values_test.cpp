@@ -5,6 +5,7 @@
 
 #include <array>
 #include <climits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,30 @@ TEST(StringToInt, ReadsTheLeadingNumber) {
       {"- 5", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(string_to_int(c.text), c.value) << '"' << c.text << '"';
+}
+
+// The same reading, but a number beyond 32 bits is no number at all.
+TEST(StringToIntExact, RefusesWhatWouldWrap) {
+  struct Case {
+    std::string text;
+    std::optional<int32_t> value;
+  };
+  const std::vector<Case> cases = {
+      {"42", 42},
+      {"  42abc", 42},
+      {"-+5", -5},
+      {"+-5", 0},
+      {"", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"000000000000000000000000000002147483647", 2147483647},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"4294967297", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"  -99999999999999999999x", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(string_to_int_exact(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(IntToString, PlainDigits) {

@@ -8,6 +8,7 @@
 #include "command_fixture.h"
 #include "commands/edit.h"
 #include "commands/motion.h"
+#include "commands/region.h"
 #include "core/edit_loop.h"
 #include "core/keys.h"
 #include "display/message.h"
@@ -297,6 +298,69 @@ TEST_F(YankTest, DeleteKillRingEmptiesEverySlotAndKeepsTheIndex) {
   EXPECT_EQ(last_message, "[Kill ring cleared]");
   EXPECT_EQ(kill_index, index);
   for (int i = 0; i < KILL_SLOTS; ++i) EXPECT_EQ(slot_text(i), "") << i;
+}
+
+// A carriage return that is a byte of its line (a file of mixed line ends
+// keeps them) comes back from a kill or a copy as that byte, not as a line
+// break; the line ends killed with it stay line ends.
+TEST_F(YankTest, KilledCarriageReturnBytesComeBackAsBytes) {
+  load({"dos\r", "old\rmac", "end"});
+  for (int i = 0; i < 4; ++i) key(CTRL | 'K');
+  EXPECT_EQ(kill_text(), "dos\r\rold\rmac\r");
+  EXPECT_EQ(text(), (Lines{"end"}));
+  key(CTRL | 'Y');
+  EXPECT_EQ(text(), (Lines{"dos\r", "old\rmac", "end"}));
+  EXPECT_EQ(undo(FALSE, 1), TRUE);
+  EXPECT_EQ(text(), (Lines{"end"}));
+}
+
+TEST_F(YankTest, CarriageReturnBytesDeletedBackwardComeBackAsBytes) {
+  load({"a\rb", "\rc"}, 1, 1);
+  key(CTRL | 'H', TRUE, 5);  // the "\r" of the second line, the line end, "b", "\r", "a"
+  EXPECT_EQ(text(), (Lines{"c"}));
+  EXPECT_EQ(kill_text(), "a\rb\r\r");
+  key(CTRL | 'Y');
+  EXPECT_EQ(text(), (Lines{"a\rb", "\rc"}));
+}
+
+TEST_F(YankTest, CopiedCarriageReturnBytesComeBackAsBytes) {
+  load({"one\r\r", "\rtwo"});
+  current_window->mark_line[0] = nth_line(main_buffer, 1);
+  current_window->mark_offset[0] = 4;
+  ASSERT_EQ(copy_region(FALSE, 1), TRUE);
+  EXPECT_EQ(kill_text(), "one\r\r\r\rtwo");
+  current_window->dot_line = main_buffer->header;  // the end of the buffer
+  current_window->dot_offset = 0;
+  key(CTRL | 'Y');
+  EXPECT_EQ(text(), (Lines{"one\r\r", "\rtwo", "one\r\r", "\rtwo"}));
+}
+
+// A yank that goes in by pieces (a huge kill) keeps each byte carriage
+// return where it was, also one at the edge of a piece.
+TEST_F(YankTest, CarriageReturnBytesSurviveAYankInPieces) {
+  const std::string big(1 << 20, 'z');
+  // The first carriage return is the last byte of the first piece.
+  Lines lines = {big.substr(0, (1 << 20) - 1) + "\r", "\r" + big, "x\ry"};
+  for (const std::string& l : lines) append_line(main_buffer, l);
+  current_window->top_line = current_window->dot_line = main_buffer->header->next();
+  current_window->dot_offset = 0;
+  for (int i = 0; i < 6; ++i) key(CTRL | 'K');
+  ASSERT_LE(text().size(), 1u);
+  key(CTRL | 'Y');
+  // Each line's length and where its carriage returns are, not the lines
+  // themselves, which are too long to show.
+  auto shape = [](const Lines& ls) {
+    std::vector<std::vector<std::size_t>> out;
+    for (const std::string& l : ls) {
+      out.push_back({l.size()});
+      for (std::size_t i = 0; i < l.size(); ++i)
+        if (l[i] == '\r') out.back().push_back(i);
+    }
+    return out;
+  };
+  Lines got = text();
+  if (!got.empty() && got.back().empty()) got.pop_back();
+  EXPECT_EQ(shape(got), shape(lines));
 }
 
 TEST_F(YankTest, YankedLinesGoThroughTheUndoHistory) {
