@@ -431,9 +431,9 @@ TEST_P(Utf8Screen, BufferNamesCompleteToWholeCharacters) {
 }
 
 TEST_P(Utf8Screen, APromptDrawnAgainAfterAResizeKeepsWholeCharacters) {
-  // A reply of 35 e acutes and 10 ideographs runs past the last column
-  // (18 + 35 + 20 = 73 columns in 80, then 90 in 72): drawn again on the
-  // narrower terminal it is cut between characters, and the reply goes on.
+  // After the prompt's 18 columns, a reply of 35 e acutes and 10
+  // ideographs ends at column 73: it fits 80 columns, not 60. Drawn again
+  // on the narrower terminal it is cut between characters.
   Session s(utf8_file(GetParam(), "x\n"));
   ASSERT_TRUE(shows_text_file(s)) << s.dump();
   s.keys("^X^W");
