@@ -13,6 +13,11 @@
 //                          moves nearly every line break
 //   gen paraline FILE WORDS  the same words on one line
 //   gen word FILE BYTES    one line that is one word of BYTES letters "a"
+//   gen words FILE COUNT   the lines of "gen lines", with the word "tw1g" on
+//                          every 100th line (twice on every 1000th) and the
+//                          word "zq9end" on the last line only; the digits
+//                          keep both from ever being made by chance (a
+//                          million lines: 11,000 times tw1g on 10,000 lines)
 //   gen uline FILE BYTES   like line, with words of UTF-8 letters: Greek and
 //                          Cyrillic (two bytes, one column each) and CJK
 //                          ideographs (three bytes, two columns)
@@ -50,13 +55,24 @@ void words(char* out, size_t length) {
   }
 }
 
-bool write_lines(FILE* f, long count) {
+// Puts " word " over the line's words from offset at.
+void plant(char* line, size_t at, const char* word) {
+  line[at] = ' ';
+  size_t n = std::strlen(word);
+  std::memcpy(line + at + 1, word, n);
+  line[at + 1 + n] = ' ';
+}
+
+bool write_lines(FILE* f, long count, bool marked) {
   constexpr size_t LINE = 68;
   char line[LINE];
   for (long n = 1; n <= count; ++n) {
     std::snprintf(line, sizeof line, "L%07ld ", n);
     words(line + 9, LINE - 10);
     line[LINE - 1] = '\n';
+    if (marked && n % 100 == 0) plant(line, 20, "tw1g");
+    if (marked && n % 1000 == 0) plant(line, 40, "tw1g");
+    if (marked && n == count) plant(line, 52, "zq9end");
     if (std::fwrite(line, 1, LINE, f) != LINE) return false;
   }
   return true;
@@ -139,13 +155,14 @@ bool write_long_utf8_line(FILE* f, long bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* kinds[] = {"lines", "line", "para", "paraline", "word", "uline"};
+  const char* kinds[] = {"lines", "line", "para", "paraline", "word", "words", "uline"};
   int kind = -1;
-  for (int i = 0; argc == 4 && i < 6; ++i)
+  for (int i = 0; argc == 4 && i < 7; ++i)
     if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
   if (kind < 0) {
     std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
-                         "gen paraline FILE WORDS | gen word FILE BYTES | gen uline FILE BYTES\n");
+                         "gen paraline FILE WORDS | gen word FILE BYTES | gen words FILE COUNT | "
+                         "gen uline FILE BYTES\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -154,11 +171,11 @@ int main(int argc, char** argv) {
     std::perror(argv[2]);
     return 1;
   }
-  bool ok = kind == 0   ? write_lines(f, amount)
-            : kind == 1 ? write_long_line(f, amount)
-            : kind == 4 ? write_word(f, amount)
-            : kind == 5 ? write_long_utf8_line(f, amount)
-                        : write_paragraph(f, amount, kind == 3);
+  bool ok = kind == 0 || kind == 5 ? write_lines(f, amount, kind == 5)
+            : kind == 1             ? write_long_line(f, amount)
+            : kind == 4             ? write_word(f, amount)
+            : kind == 6             ? write_long_utf8_line(f, amount)
+                                    : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);
   return ok ? 0 : 1;

@@ -28,6 +28,9 @@
 #include "macro/command_line.h"
 #include "macro/procedures.h"
 #include "macro/variables.h"
+#include "search/isearch.h"
+#include "search/replace.h"
+#include "search/search_commands.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
@@ -115,7 +118,10 @@ constexpr std::array commands = {
     CommandEntry{"grow-window", grow_window},
     CommandEntry{"handle-tab", handle_tab},
     CommandEntry{"help", help},
+    CommandEntry{"hunt-backward", hunt_backward},
+    CommandEntry{"hunt-forward", hunt_forward},
     CommandEntry{"i-shell", i_shell},
+    CommandEntry{"incremental-search", incremental_search},
     CommandEntry{"indent-region", indent_region},
     CommandEntry{"insert-abbrevs", insert_abbrevs},
     CommandEntry{"insert-file", insert_file},
@@ -157,19 +163,24 @@ constexpr std::array commands = {
     CommandEntry{"previous-window", previous_window},
     CommandEntry{"previous-word", previous_word},
     CommandEntry{"print", write_message},
+    CommandEntry{"query-replace-string", query_replace_string},
     CommandEntry{"quick-exit", quick_exit},
     CommandEntry{"quote-character", quote_character},
     CommandEntry{"read-file", read_file},
     CommandEntry{"redraw-display", redraw_display},
     CommandEntry{"remove-mark", remove_mark},
     CommandEntry{"rename-screen", rename_screen},
+    CommandEntry{"replace-string", replace_string},
     CommandEntry{"resize-window", resize_window},
     CommandEntry{"restore-window", restore_window},
+    CommandEntry{"reverse-incremental-search", reverse_incremental_search},
     CommandEntry{"run", execute_procedure},
     CommandEntry{"save-file", save_file},
     CommandEntry{"save-window", save_window},
     CommandEntry{"scroll-next-down", scroll_next_down},
     CommandEntry{"scroll-next-up", scroll_next_up},
+    CommandEntry{"search-forward", search_forward},
+    CommandEntry{"search-reverse", search_reverse},
     CommandEntry{"select-buffer", select_buffer},
     CommandEntry{"set", set_command},
     CommandEntry{"set-encryption-key", set_encryption_key},

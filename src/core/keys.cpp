@@ -189,11 +189,9 @@ std::span<const DefaultBinding> default_keymap() { return default_bindings; }
 
 namespace {
 
-// Each goes from here when its command is built.
-constexpr std::array<std::string_view, 8> unbuilt = {
-    "hunt-backward", "hunt-forward", "incremental-search", "query-replace-string", "replace-string",
-    "reverse-incremental-search", "search-forward", "search-reverse",
-};
+// Commands the keymap names that are still to be built; each goes from
+// here when it is. None are left.
+constexpr std::array<std::string_view, 0> unbuilt{};
 
 }  // namespace
 

@@ -385,7 +385,7 @@ int read_bounded_reply(std::string_view prompt, std::string& reply, std::size_t 
   return status;
 }
 
-int read_line(std::string& reply, int size, int terminator) {
+int read_line(std::string& reply, int size, int terminator, bool line_feed_is_line_end) {
   reply.clear();
   std::size_t room = size > 1 ? static_cast<std::size_t>(size - 1) : 0;
   bool quoted = false;
@@ -436,11 +436,14 @@ int read_line(std::string& reply, int size, int terminator) {
         continue;
       }
     }
+    const bool quoted_key = quoted;
     quoted = false;
     if (key & (SPEC | MOUS)) {
       for (char c : key_name(key)) add_reply_char(reply, room, static_cast<unsigned char>(c));
     } else if (std::string character = typed_character(key); character.size() > 1) {
       add_reply_character(reply, room, character);
+    } else if (line_feed_is_line_end && !quoted_key && key_to_char(key) == LINE_FEED) {
+      add_reply_char(reply, room, RETURN);
     } else {
       add_reply_char(reply, room, key_to_char(key) & 0xFF);
     }

@@ -44,7 +44,10 @@ inline bool reply_refused(int status, const std::string& reply) { return status 
 // terminator key, with quoting (quote_key), erasing (backspace, delete,
 // CTRL-U), CTRL-K (empty reply, TRUE) and the abort key ("[Aborted]",
 // ABORT). The reply starts empty and holds at most size - 1 characters.
-int read_line(std::string& reply, int size, int terminator);
+// With line_feed_is_line_end (the search prompts, ended by $sterm) CTRL-J
+// puts a line end (a carriage return) into the reply, as the Return key
+// does there; quoted it is a line feed.
+int read_line(std::string& reply, int size, int terminator, bool line_feed_is_line_end = false);
 
 // A name with completion (blank, tab or $sterm complete; "?" lists the
 // candidates). An empty default means none; with one, a bare carriage return

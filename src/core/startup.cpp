@@ -17,6 +17,8 @@
 #include "macro/command_line.h"
 #include "macro/values.h"
 #include "macro/variables.h"
+#include "search/search_commands.h"
+#include "search/search_state.h"
 #include "text/buffer.h"
 #include "text/characters.h"
 #include "text/kill.h"
@@ -57,6 +59,7 @@ struct StartupState {
   bool key_refused = false;  // a -k key was too long
   bool goto_set = false;
   bool search_set = false;
+  bool search_refused = false;  // the -s pattern was too long for $search
   int goto_line = 1;
   int goto_char = 1;
   bool goto_too_large = false;  // a goto number beyond 32 bits: never wrapped
@@ -174,18 +177,36 @@ bool handle_option(StartupState& state, std::string_view option, const char* val
       // the locale says.
       if (!set_utf8_mode(rest.empty() || string_to_int(rest) != 0)) state.notice = "%No UTF-8 locale available";
       break;
-    case 'S': state.search_set = true; break;
+    case 'S':
+      // The pattern becomes $search at once, whether or not the search is
+      // then made; one too long for it is refused, not cut.
+      state.search_set = true;
+      state.search_refused = set_search_pattern(rest) != TRUE;
+      break;
     default: break;  // unknown options are ignored
   }
   return false;
 }
 
-// Goes to the goto line and character; true when a failure was reported.
+// Goes to the goto line and character, or to the first match of the -s
+// pattern; true when a failure was reported.
 bool go_to_start_position(const StartupState& state) {
   if (state.goto_set && state.search_set) {
     update_display(true);
     message("[Can not search and goto at the same time!]");
     return true;
+  }
+  if (state.search_set) {
+    // $search (the last -s pattern, unless the start-up file changed it) is
+    // searched for from the start of the first buffer.
+    if (state.search_refused) message("Search string too long");
+    if (state.search_refused || hunt_forward(FALSE, 0) != TRUE) {
+      std::string shown = last_message;
+      update_display(true);
+      message("%s", shown.c_str());
+      return true;
+    }
+    return false;
   }
   if (!state.goto_set) return false;
   int status = state.goto_too_large ? FALSE : goto_line(TRUE, state.goto_line);

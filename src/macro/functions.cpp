@@ -19,10 +19,14 @@
 #include "macro/evaluate.h"
 #include "macro/procedures.h"
 #include "macro/values.h"
+#include "search/pattern.h"
 #include "text/buffer.h"
 #include "text/window.h"
 
 namespace {
+
+// &group gives at most this many characters of a group's text.
+constexpr std::size_t GROUP_VALUE_MAX = 256;
 
 using Args = const std::string*;
 
@@ -129,7 +133,7 @@ int set_case_pair(Args a, std::string& result, std::array<unsigned char, 256>& t
   return TRUE;
 }
 
-constexpr std::array<MacroFunction, 49> functions = {{
+constexpr std::array<MacroFunction, 50> functions = {{
     {"abbrev", 1, [](Args a, std::string& r) {
        const std::string* expansion = find_abbreviation(a[0]);
        return give(r, expansion ? *expansion : std::string());
@@ -168,6 +172,11 @@ constexpr std::array<MacroFunction, 49> functions = {{
     {"exist", 1, [](Args a, std::string& r) { return give(r, file_exists(a[0])); }},
     {"find", 1, [](Args a, std::string& r) { return give(r, find_support_file(a[0], true)); }},
     {"greater", 2, [](Args a, std::string& r) { return give(r, number(a[0]) > number(a[1])); }},
+    {"group", 1, [](Args a, std::string& r) {
+       int32_t n = number(a[0]);
+       if (n < 0 || n > GROUPS_MAX) return give(r, std::string(ERROR_VALUE));
+       return give(r, std::string(group_text(n).substr(0, GROUP_VALUE_MAX)));
+     }},
     {"gtc", 0, [](Args, std::string& r) { return give(r, key_name(read_command_key())); }},
     {"gtk", 0, [](Args, std::string& r) {
        const int key = read_key();

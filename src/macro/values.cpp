@@ -1,6 +1,7 @@
 // The macro language's values and their conversions.
 #include "macro/values.h"
 
+#include "search/literal.h"
 #include "text/buffer.h"
 #include "text/characters.h"
 
@@ -12,13 +13,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 std::size_t skip_blanks(std::string_view text, std::size_t i) {
   while (i < text.size() && is_blank(text[i])) ++i;
   return i;
-}
-
-// Letters of either case match unless the current buffer is in EXACT mode.
-bool chars_match(unsigned char a, unsigned char b) {
-  if (a == b) return true;
-  if (current_buffer && (current_buffer->modes & MD_EXACT)) return false;
-  return to_upper(a) == to_upper(b);
 }
 
 constexpr int64_t RANDOM_MODULUS = 2147483647;  // 2^31 - 1
@@ -127,8 +121,7 @@ int string_index(std::string_view text, std::string_view pattern) {
   for (std::size_t start = 0; start < text.size(); ++start) {
     std::size_t k = 0;
     while (k < pattern.size() && start + k < text.size() &&
-           chars_match(static_cast<unsigned char>(text[start + k]),
-                       static_cast<unsigned char>(pattern[k])))
+           chars_equal(static_cast<unsigned char>(text[start + k]), static_cast<unsigned char>(pattern[k])))
       ++k;
     if (k == pattern.size()) return static_cast<int>(start + 1);
   }

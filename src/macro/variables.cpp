@@ -28,6 +28,7 @@
 #include "macro/evaluate.h"
 #include "macro/functions.h"
 #include "macro/values.h"
+#include "search/search_state.h"
 #include "text/buffer.h"
 #include "text/characters.h"
 #include "text/kill.h"
@@ -416,6 +417,18 @@ int set_target(std::string_view text) {
 
 std::string get_time() { return current_time(); }
 
+// The search state (search/search_state.h keeps the tables in step).
+std::string get_match() { return match_text(); }
+std::string get_replace() { return replacement_pattern(); }
+int set_replace(std::string_view text) { return set_replacement_pattern(text); }
+std::string get_search() { return search_pattern(); }
+int set_search(std::string_view text) { return set_search_pattern(text); }
+std::string get_searchpnt() { return number(searchpnt); }
+int set_searchpnt_value(std::string_view text) {
+  set_searchpnt(as_number(text));
+  return TRUE;
+}
+
 std::string get_tpause() { return number(term.pause_count); }
 int set_tpause(std::string_view text) {
   term.pause_count = as_number(text);
@@ -462,6 +475,7 @@ constexpr std::array view_variables = {
     EnvironmentVariable{"lastmesg", VT_TEXT, get_lastmesg, set_lastmesg},
     EnvironmentVariable{"line", VT_TEXT, get_line, set_line},
     EnvironmentVariable{"lwidth", VT_INT, get_lwidth, nullptr},
+    EnvironmentVariable{"match", VT_TEXT, get_match, nullptr},
     EnvironmentVariable{"numwind", VT_INT, get_numwind, nullptr},
     EnvironmentVariable{"orgcol", VT_INT, get_orgcol, set_orgcol},
     EnvironmentVariable{"orgrow", VT_INT, get_orgrow, set_orgrow},
@@ -472,7 +486,10 @@ constexpr std::array view_variables = {
     EnvironmentVariable{"ram", VT_INT, get_ram, nullptr},
     EnvironmentVariable{"readhook", VT_HOOK, get_hook<&read_hook>, set_hook<&read_hook>},
     EnvironmentVariable{"region", VT_TEXT, get_region, nullptr},
+    EnvironmentVariable{"replace", VT_TEXT, get_replace, set_replace},
     EnvironmentVariable{"scrname", VT_TEXT, get_scrname, set_scrname},
+    EnvironmentVariable{"search", VT_TEXT, get_search, set_search},
+    EnvironmentVariable{"searchpnt", VT_INT, get_searchpnt, set_searchpnt_value},
     EnvironmentVariable{"sres", VT_TEXT, get_sres, set_sres},
     EnvironmentVariable{"target", VT_INT, get_target, set_target},
     EnvironmentVariable{"time", VT_TEXT, get_time, nullptr},

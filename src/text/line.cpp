@@ -14,6 +14,7 @@
 
 #include "text/buffer.h"
 #include "text/columns.h"
+#include "text/kept_position.h"
 #include "text/kill.h"
 #include "text/line_numbers.h"
 #include "text/line_store.h"
@@ -76,6 +77,9 @@ void move_references(const Line* from, Line* to) {
     for (int i = 0; i < NMARKS; ++i)
       if (w->mark_line[i] == from) w->mark_line[i] = to;
   });
+  KeptPosition::for_each([&](Line*& line, int32_t&) {
+    if (line == from) line = to;
+  });
 }
 
 // The line, in an allocation of its own with room for at least `needed`
@@ -119,6 +123,9 @@ void remove_bytes(Line* line, int32_t start, int32_t count) {
     if (w->dot_line == line) settle(w->dot_offset);
     for (int i = 0; i < NMARKS; ++i)
       if (w->mark_line[i] == line) settle(w->mark_offset[i]);
+  });
+  KeptPosition::for_each([&](Line*& kept, int32_t& offset) {
+    if (kept == line) settle(offset);
   });
 }
 
@@ -193,6 +200,9 @@ int put_bytes(const char* bytes, int32_t n, int fill, Record&& record) {
     if (w->dot_line == target && (w == current_window || w->dot_offset > offset)) w->dot_offset += n;
     for (int i = 0; i < NMARKS; ++i)
       if (w->mark_line[i] == target && w->mark_offset[i] > offset) w->mark_offset[i] += n;
+  });
+  KeptPosition::for_each([&](Line*& kept, int32_t& kept_offset) {
+    if (kept == target && kept_offset > offset) kept_offset += n;
   });
   return TRUE;
 }
@@ -316,6 +326,12 @@ void join_into(Line* line, Line* next) {
         w->mark_offset[i] += old_used;
       }
   });
+  KeptPosition::for_each([&](Line*& kept, int32_t& offset) {
+    if (kept == next) {
+      kept = line;
+      offset += old_used;
+    }
+  });
   LA::set_length(line, old_used + next->length());
   unlink(next);
   line_release(next);
@@ -369,6 +385,12 @@ void line_free(Line* line) {
         w->mark_line[i] = next;
         w->mark_offset[i] = 0;
       }
+  });
+  KeptPosition::for_each([&](Line*& kept, int32_t& offset) {
+    if (kept == line) {
+      kept = next;
+      offset = 0;
+    }
   });
   for (Buffer* b = buffer_list; b; b = b->chain) {
     if (b->display_count != 0) continue;
@@ -629,6 +651,7 @@ int split_line() {
     move(w->dot_line, w->dot_offset);
     for (int i = 0; i < NMARKS; ++i) move(w->mark_line[i], w->mark_offset[i]);
   });
+  KeptPosition::for_each(move);
   return TRUE;
 }
 

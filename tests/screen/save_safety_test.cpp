@@ -163,7 +163,11 @@ class SaveSafety : public ::testing::TestWithParam<std::string> {
   // message `wrote` and the buffer shown unchanged.
   static ::testing::AssertionResult type_and_save(Session& s, const std::string& text, const std::string& wrote) {
     s.type(text);
-    if (!s.wait_row_is(MODE_ROW, mode_line(document_mode_line(s, true), s.cols())))
+    // Until the editor has read the first key typed, the screen may still
+    // show an earlier save's message and its mode line from before that
+    // save: the key erases the message.
+    if (!s.wait_for([&] { return s.message() != wrote; }) ||
+        !s.wait_row_is(MODE_ROW, mode_line(document_mode_line(s, true), s.cols())))
       return ::testing::AssertionFailure() << "not changed\n" << s.dump();
     s.keys("^X^S");
     if (!s.wait_message(wrote) || !s.wait_row_is(MODE_ROW, mode_line(document_mode_line(s, false), s.cols())))

@@ -278,7 +278,7 @@ TEST_F(FunctionTest, AbbrevLooksUpAnAbbreviation) {
 
 TEST_F(FunctionTest, TheTableIsSortedWithEveryArgumentCount) {
   std::span<const MacroFunction> table = function_table();
-  EXPECT_EQ(table.size(), 49u);  // &group comes with search
+  EXPECT_EQ(table.size(), 50u);
   for (const MacroFunction& f : table) {
     EXPECT_GE(f.arguments, 0) << f.name;
     EXPECT_LE(f.arguments, 3) << f.name;

@@ -459,9 +459,8 @@ TEST_F(VariableTest, WordCharactersReadBackInCodeOrder) {
 
 TEST_F(VariableTest, TheTableIsSortedAndComplete) {
   std::span<const EnvironmentVariable> table = environment_variables();
-  // 92 less $match, $replace, $search and $searchpnt (search), and two
-  // more: $mouse and $utf8.
-  EXPECT_EQ(table.size(), 90u);
+  // The 92 of the language and two more: $mouse and $utf8.
+  EXPECT_EQ(table.size(), 94u);
   for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].name, table[i].name);
   for (std::size_t i = 0; i < table.size(); ++i)
     EXPECT_EQ(find_environment_variable(table[i].name), static_cast<int>(i)) << table[i].name;
