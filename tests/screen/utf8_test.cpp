@@ -455,6 +455,79 @@ TEST_P(Utf8Screen, APromptDrawnAgainAfterAResizeKeepsWholeCharacters) {
   ASSERT_TRUE(s.wait_message("[Aborted]")) << s.dump();
 }
 
+TEST_P(Utf8Screen, SearchFoldsWholeLettersAndNeverSplitsACharacter) {
+  // Row 0: an e with its mark (one column), "café", a plain e. Row 1: C2 82
+  // (the control U+0082, "<U+0082>") and a stray AC, which the euro sign's
+  // bytes E2 82 AC would match if E2 folded as a Latin-1 letter, then the
+  // euro sign. Row 2: capital Greek letters, a word of them.
+  Session s(utf8_file(GetParam(), "e\xcc\x81 caf\xc3\xa9 e\n\xc2\x82\xac \xe2\x82\xac\n\xce\x91\xce\x92\xce\x93 na\xc3\xafve\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(1, "<U+0082><AC> \xe2\x82\xac")) << s.dump();
+  const std::vector<Step> steps = {
+      // Upper case finds lower case, the e acute folded whole.
+      {"^SCAF\xc3\x89^[", -1, "", {0, 6}},
+      // A plain e is not the e of the e with its mark.
+      {"M-<^Se^[", -1, "", {0, 8}},
+      {"^Se\xcc\x81^[", -1, "", ANY_CURSOR, "Not found"},
+      {"M-<^Se\xcc\x81^[", -1, "", {0, 1}},
+      {"^S\xe2\x82\xac^[", -1, "", {1, 14}},
+      // In reverse: the e acute (upper case typed) from the end of row 1.
+      {"^R\xc3\x89^[", -1, "", {0, 5}},
+      // MAGIC: a dot takes the whole e acute; a range of Greek letters in
+      // lower case takes the capitals; a word starts at no ï.
+      {"^XMmagic^M", -1, "", ANY_CURSOR},
+      {"M-<^Scaf.^[", -1, "", {0, 6}},
+      {"^S[\xce\xb1-\xcf\x89]+^[", -1, "", {2, 3}},
+      {"^S\\<\xc3\xafve^[", -1, "", ANY_CURSOR, "Not found"},
+      {"^S\\<na\xc3\xafve\\>^[", -1, "", {2, 9}},
+  };
+  for (const Step& step : steps) {
+    // The keys in editor notation, the UTF-8 text between as it stands.
+    std::string keys;
+    for (std::size_t i = 0; i < step.keys.size(); ++i) {
+      const auto c = static_cast<unsigned char>(step.keys[i]);
+      if (c < 0x80) {
+        keys += step.keys[i];
+        continue;
+      }
+      if (!keys.empty()) s.keys(keys);
+      keys.clear();
+      s.type(step.keys.substr(i, 1));
+    }
+    if (!keys.empty()) s.keys(keys);
+    Step check = step;
+    check.keys.clear();
+    ASSERT_TRUE(run_step(s, check)) << step.keys;
+  }
+}
+
+TEST_P(Utf8Screen, IncrementalSearchTypesAndTakesBackWholeCharacters) {
+  Session s(utf8_file(GetParam(), "cafe caf\xc3\xa9 CAF\xc3\x89\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^XS");
+  ASSERT_TRUE(s.wait_message("ISearch: <META>:")) << s.dump();
+  s.type("caf");
+  EXPECT_TRUE(s.wait_cursor({0, 3})) << s.dump();
+  // The e acute goes to the prompt whole and the search on to "café".
+  s.type("\xc3\xa9");
+  EXPECT_TRUE(s.wait_message("ISearch: <META>: caf\xc3\xa9")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 9})) << s.dump();
+  // Again: the capitals, folded.
+  s.keys("^S");
+  EXPECT_TRUE(s.wait_cursor({0, 14})) << s.dump();
+  s.keys("^[");
+  EXPECT_TRUE(s.wait_message("")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({0, 14})) << s.dump();
+  // Backspace takes the whole e acute back: "caf" from the start again.
+  s.keys("M-<^XS");
+  ASSERT_TRUE(s.wait_message("ISearch: [caf\xc3\xa9]<META>:")) << s.dump();
+  s.type("caf\xc3\xa9");
+  s.keys("^H");
+  EXPECT_TRUE(s.wait_message("ISearch: [caf\xc3\xa9]<META>: caf")) << s.dump();
+  s.keys("^[");
+  EXPECT_TRUE(s.wait_cursor({0, 3})) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- the choice of the mode ---------------------------------------------------------
