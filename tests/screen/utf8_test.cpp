@@ -528,6 +528,22 @@ TEST_P(Utf8Screen, IncrementalSearchTypesAndTakesBackWholeCharacters) {
   EXPECT_TRUE(s.wait_cursor({0, 3})) << s.dump();
 }
 
+TEST_P(Utf8Screen, ReplaceFindsBothCasesOfALetterAndNoPartOfACharacter) {
+  // The e acute in both cases goes; the e of the e with its mark stays.
+  Session s(utf8_file(GetParam(), "caf\xc3\xa9 CAF\xc3\x89 e\xcc\x81t\xc3\xa9\n"));
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("M-R");
+  ASSERT_TRUE(s.wait_message("Replace <META>:")) << s.dump();
+  s.type("\xc3\xa9");
+  s.keys("^[");
+  ASSERT_TRUE(s.wait_message("with <META>:")) << s.dump();
+  s.type("e");
+  s.keys("^[");
+  EXPECT_TRUE(s.wait_message("3 substitutions")) << s.dump();
+  EXPECT_TRUE(s.wait_row_is(0, "cafe CAFe e\xcc\x81te")) << s.dump();
+  EXPECT_TRUE(saved_as(s, "cafe CAFe e\xcc\x81te\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- the choice of the mode ---------------------------------------------------------
