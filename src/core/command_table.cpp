@@ -31,6 +31,7 @@
 #include "search/isearch.h"
 #include "search/replace.h"
 #include "search/search_commands.h"
+#include "search/tags.h"
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
@@ -47,6 +48,7 @@ constexpr std::array commands = {
     CommandEntry{"add-mode", add_mode},
     CommandEntry{"append-file", append_file},
     CommandEntry{"apropos", apropos},
+    CommandEntry{"back-from-tag-word", back_from_tag_word},
     CommandEntry{"backward-character", backward_character},
     CommandEntry{"begin-macro", begin_macro},
     CommandEntry{"beginning-of-file", beginning_of_file},
@@ -166,6 +168,7 @@ constexpr std::array commands = {
     CommandEntry{"query-replace-string", query_replace_string},
     CommandEntry{"quick-exit", quick_exit},
     CommandEntry{"quote-character", quote_character},
+    CommandEntry{"re-tag-word", re_tag_word},
     CommandEntry{"read-file", read_file},
     CommandEntry{"redraw-display", redraw_display},
     CommandEntry{"remove-mark", remove_mark},
@@ -191,6 +194,7 @@ constexpr std::array commands = {
     CommandEntry{"source", execute_file},
     CommandEntry{"split-current-window", split_current_window},
     CommandEntry{"store-procedure", store_procedure},
+    CommandEntry{"tag-word", tag_word},
     CommandEntry{"transpose-characters", transpose_characters},
     CommandEntry{"trim-region", trim_region},
     CommandEntry{"unbind-key", unbind_key},

@@ -33,6 +33,7 @@ class Restricted : public EveryTerm {};
 TEST_P(Restricted, EveryRestrictedCommandRefuses) {
   Options o = with_file(GetParam(), "text\n");
   o.args = {"-r", "text"};
+  o.files.push_back({"tags", "text\ttext\t/^text$/\n"});
   Session s(o);
   ASSERT_TRUE(shows_text_file(s)) << s.dump();
   for (const RefusedKey& k : refused_keys()) {
@@ -42,6 +43,16 @@ TEST_P(Restricted, EveryRestrictedCommandRefuses) {
     s.keys(k.keys);
     ASSERT_TRUE(s.wait_message("[That command is RESTRICTED]")) << k.command << "\n" << s.dump();
     EXPECT_TRUE(s.wait_for([&] { return s.bells() > bells; })) << k.command;
+  }
+  // The tag commands, which have no keys, refuse by name (a tags file is
+  // there to be read).
+  for (const char* command : {"tag-word", "re-tag-word", "back-from-tag-word"}) {
+    int bells = s.bells();
+    ASSERT_TRUE(run_named(s, command));
+    ASSERT_TRUE(s.wait_message("[That command is RESTRICTED]")) << command << "\n" << s.dump();
+    EXPECT_TRUE(s.wait_for([&] { return s.bells() > bells; })) << command;
+    s.keys("^G");
+    ASSERT_TRUE(s.wait_message("[Aborted]")) << command << "\n" << s.dump();
   }
   // The file of the command line is still the user's to change and save.
   s.type("more ");
