@@ -544,6 +544,21 @@ TEST_P(Utf8Screen, ReplaceFindsBothCasesOfALetterAndNoPartOfACharacter) {
   EXPECT_TRUE(saved_as(s, "cafe CAFe e\xcc\x81te\n"));
 }
 
+TEST_P(Utf8Screen, TagWordTakesAWordOfMultibyteLetters) {
+  // The cursor on the i diaeresis of "naïve": the word is the whole name,
+  // found in the tags file and visited in defs.c.
+  Options o = utf8_file(GetParam(), "x = na\xc3\xafve + 1;\n");
+  o.files.push_back({"defs.c", "/* defs */\nint na\xc3\xafve = 1;\n"});
+  o.files.push_back({"tags", "na\xc3\xafve\tdefs.c\t/^int na\xc3\xafve = 1;$/\n"});
+  Session s(o);
+  ASSERT_TRUE(shows_text_file(s)) << s.dump();
+  s.keys("^U6^F");
+  ASSERT_TRUE(s.wait_cursor({0, 6})) << s.dump();
+  ASSERT_TRUE(run_named(s, "tag-word"));
+  EXPECT_TRUE(s.wait_row(MODE_ROW, " defs.c ")) << s.dump();
+  EXPECT_TRUE(s.wait_cursor({1, 4})) << s.dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Terms, Utf8Screen, ::testing::ValuesIn(TERMS), TermName());
 
 // ---- the choice of the mode ---------------------------------------------------------
