@@ -24,6 +24,7 @@ constexpr std::array options = {
     OptionText{"-R", "offer to recover the unsaved changes every dead editor left"},
     OptionText{"-L", "list the unsaved changes dead editors left, and exit"},
     OptionText{"-sTEXT", "start at the first TEXT in the first file"},
+    OptionText{"-u", "the text is UTF-8 (-u0: bytes), whatever the locale says"},
     OptionText{"-v", "the files named after it are read-only (VIEW mode)"},
     OptionText{"@FILE", "run FILE instead of the start-up file .tavikrc"},
     OptionText{"--", "every argument after it is a file name"},
