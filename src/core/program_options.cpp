@@ -44,8 +44,10 @@ std::span<const OptionText> command_line_options() { return options; }
 
 std::string usage_text() {
   std::string text = "Usage: tavik [option ...] [file ...]\n";
+  // No blank line before the options, so that the whole text (and the
+  // shell's prompt after it) fits a terminal of 24 rows.
   text += std::string(PRODUCT_NAME) +
-          ", a full-screen text editor for character terminals.\n\n"
+          ", a full-screen text editor for character terminals.\n"
           "Options (the single-letter ones apply to the files named after them):\n";
   for (const OptionText& o : options) {
     std::string line = "  " + std::string(o.form);
@@ -53,7 +55,7 @@ std::string usage_text() {
     text += line + std::string(o.description) + "\n";
   }
   text +=
-      // Two lines, so that the whole text fits a terminal of 24 rows.
+      // Two lines, for the same reason.
       "\nIn the editor: M-? (escape, then ?) help, ^G cancel, ^X^C (CTRL-X, CTRL-C)\n"
       "leave; it asks first when a buffer has changes that are not saved.\n";
   return text;
