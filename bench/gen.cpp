@@ -18,6 +18,9 @@
 //                          word "zq9end" on the last line only; the digits
 //                          keep both from ever being made by chance (a
 //                          million lines: 11,000 times tw1g on 10,000 lines)
+//   gen uline FILE BYTES   like line, with words of UTF-8 letters: Greek and
+//                          Cyrillic (two bytes, one column each) and CJK
+//                          ideographs (three bytes, two columns)
 //
 // The words come from a fixed linear congruential generator, so the same
 // arguments always give the same bytes.
@@ -116,16 +119,50 @@ bool write_paragraph(FILE* f, long count, bool one_line) {
   return std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
 
+// UTF-8 words separated by single spaces, exactly length bytes (ASCII
+// letters fill what no whole letter fits into).
+void utf8_words(char* out, size_t length) {
+  static const char* const letters[] = {"\xce\xb1", "\xce\xb2", "\xce\xb3", "\xce\xb4", "\xcf\x89", "\xd0\xb4",
+                                        "\xd0\xb6", "\xd1\x8f", "\xe6\x97\xa5", "\xe6\x9c\xac", "\xe8\xaa\x9e"};
+  size_t i = 0;
+  while (i < length) {
+    size_t word = 2 + next_random() % 9;
+    for (size_t k = 0; k < word && i < length; ++k) {
+      const char* letter = letters[next_random() % (sizeof letters / sizeof letters[0])];
+      size_t size = std::strlen(letter);
+      if (i + size > length) {
+        out[i++] = 'z';
+        continue;
+      }
+      std::memcpy(out + i, letter, size);
+      i += size;
+    }
+    if (i < length) out[i++] = ' ';
+  }
+}
+
+bool write_long_utf8_line(FILE* f, long bytes) {
+  const std::string head = "HEAD ", tail = "=TAIL=";
+  if (bytes < long(head.size() + tail.size())) return false;
+  std::string text(size_t(bytes), ' ');
+  std::memcpy(text.data(), head.data(), head.size());
+  utf8_words(text.data() + head.size(), text.size() - head.size() - tail.size());
+  std::memcpy(text.data() + text.size() - tail.size(), tail.data(), tail.size());
+  text += '\n';
+  return std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* kinds[] = {"lines", "line", "para", "paraline", "word", "words"};
+  const char* kinds[] = {"lines", "line", "para", "paraline", "word", "words", "uline"};
   int kind = -1;
-  for (int i = 0; argc == 4 && i < 6; ++i)
+  for (int i = 0; argc == 4 && i < 7; ++i)
     if (std::strcmp(argv[1], kinds[i]) == 0) kind = i;
   if (kind < 0) {
     std::fprintf(stderr, "usage: gen lines FILE COUNT | gen line FILE BYTES | gen para FILE WORDS | "
-                         "gen paraline FILE WORDS | gen word FILE BYTES | gen words FILE COUNT\n");
+                         "gen paraline FILE WORDS | gen word FILE BYTES | gen words FILE COUNT | "
+                         "gen uline FILE BYTES\n");
     return 2;
   }
   long amount = std::atol(argv[3]);
@@ -137,6 +174,7 @@ int main(int argc, char** argv) {
   bool ok = kind == 0 || kind == 5 ? write_lines(f, amount, kind == 5)
             : kind == 1             ? write_long_line(f, amount)
             : kind == 4             ? write_word(f, amount)
+            : kind == 6             ? write_long_utf8_line(f, amount)
                                     : write_paragraph(f, amount, kind == 3);
   if (std::fclose(f) != 0) ok = false;
   if (!ok) std::fprintf(stderr, "gen: cannot write %s\n", argv[2]);

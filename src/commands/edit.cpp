@@ -3,8 +3,10 @@
 // and typed strings.
 #include "commands/edit.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "commands/motion.h"
@@ -19,6 +21,7 @@
 #include "text/buffer.h"
 #include "text/kill.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/undo.h"
 #include "text/window.h"
 
@@ -111,6 +114,23 @@ int insert_repeated(int64_t n, int c, int64_t* inserted) {
   return TRUE;
 }
 
+int insert_repeated_text(int64_t n, std::string_view text) {
+  if (n <= 0 || text.empty()) return insert_repeated(n, 0);
+  // Copies gathered into pieces of up to about 64 KiB, each one insertion.
+  const int64_t per_piece = std::max<int64_t>(1, (int64_t{1} << 16) / static_cast<int64_t>(text.size()));
+  std::string piece;
+  for (int64_t done = 0; done < n;) {
+    if (done > 0 && abort_requested(static_cast<long long>(piece.size()))) return ABORT;
+    const int64_t copies = std::min(per_piece, n - done);
+    piece.clear();
+    for (int64_t i = 0; i < copies; ++i) piece += text;
+    int status = insert_text(piece);
+    if (status != TRUE) return status;
+    done += copies;
+  }
+  return TRUE;
+}
+
 int delete_repeated(int64_t n, bool to_kill) {
   if (n == 0) return delete_chars(0, to_kill);
   const bool forward = n > 0;
@@ -154,15 +174,58 @@ int buffer_position(int, int) {
     dot_chars = chars;
   }
   int percent = chars > 0 ? static_cast<int>(100LL * dot_chars / chars) : 0;
-  message("Line %D/%D Col %D/%D Char %D/%D (%d%%) char = 0x%x", dot_lines + 1, lines + 1,
+  // The character at dot: a byte as its unsigned value, a UTF-8 character
+  // (in UTF-8 mode) as its code point.
+  char code[16];
+  std::string_view sequence = dot_character();
+  int length = utf8 ? utf8_sequence_length(sequence) : 0;
+  if (length > 1)
+    std::snprintf(code, sizeof code, "U+%04X",
+                  static_cast<unsigned>(utf8_code_point(sequence.substr(0, static_cast<std::size_t>(length)))));
+  else
+    std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(dot_byte));
+  message("Line %D/%D Col %D/%D Char %D/%D (%d%%) char = %s", dot_lines + 1, lines + 1,
           static_cast<long>(dot_column(false)),
           static_cast<long>(column_of(w->dot_line, w->dot_line->length())), dot_chars, chars,
-          percent, static_cast<int>(static_cast<signed char>(dot_byte)));
+          percent, code);
   return TRUE;
 }
 
+namespace {
+
+// transpose-characters on whole characters: the two are rewritten in place,
+// byte by byte, since together they keep their length.
+int transpose_multibyte() {
+  Window* w = current_window;
+  const Line* line = w->dot_line;
+  const std::string_view text = line->view();
+  const int32_t saved = w->dot_offset;
+  int32_t at = saved;
+  if (at == line->length()) {
+    if (at == 0) return FALSE;
+    at = char_start_before(text, at);
+  }
+  if (at <= 0) return FALSE;
+  const int32_t before = char_start_before(text, at);
+  const int32_t end = at + char_length(text, at);
+  std::string swapped(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
+  swapped += text.substr(static_cast<std::size_t>(before), static_cast<std::size_t>(at - before));
+  for (std::size_t i = 0; i < swapped.size(); ++i) {
+    w->dot_offset = before + static_cast<int32_t>(i);
+    replace_char(static_cast<unsigned char>(swapped[i]));
+  }
+  // Dot stays at the end of the line, or else on the character that was
+  // before it, now second (where a byte would have left it).
+  w->dot_offset = saved == line->length() ? saved : before + (end - at);
+  mark_buffer_changed(WF_EDIT);
+  return TRUE;
+}
+
+}  // namespace
+
 int transpose_characters(int, int) {
   if (in_view_mode()) return refuse_in_view_mode();
+  if (utf8 && current_window->dot_line != current_buffer->header) return transpose_multibyte();
   Window* w = current_window;
   const Line* line = w->dot_line;
   const int32_t saved = w->dot_offset;
@@ -196,6 +259,9 @@ int quote_character(int, int n) {
     }
     return status;
   }
+  // The bytes of a UTF-8 character arrive as keys of their own.
+  std::string character = typed_character(key);
+  if (character.size() > 1) return insert_repeated_text(n, character);
   return insert_repeated(n, key_to_char(key));
 }
 
@@ -269,7 +335,14 @@ int delete_next_character(int f, int n) {
   if (f) begin_kill();
   if (n == 0) return TRUE;
   if (nothing_after_dot()) return FALSE;
-  return delete_repeated(n, f != FALSE);
+  if (!utf8) return delete_repeated(n, f != FALSE);
+  // Whole characters: as many bytes as n of them hold; a buffer that ends
+  // first loses what there is, as in byte mode.
+  int64_t bytes;
+  int counted = character_extent(n, bytes);
+  if (counted == ABORT) return ABORT;
+  int status = delete_repeated(bytes, f != FALSE);
+  return status == TRUE ? counted : status;
 }
 
 int delete_previous_character(int f, int n) {
@@ -281,6 +354,16 @@ int delete_previous_character(int f, int n) {
   // so that a kill adds them at the front, keeping the kill buffer in buffer
   // order after a forward kill too.
   Window* w = current_window;
+  if (utf8) {
+    int64_t bytes;
+    int status = character_extent(-static_cast<int64_t>(n), bytes);
+    // Too few characters: dot goes to the start of the buffer, where the
+    // motion over them would have stopped, and nothing is deleted.
+    if (status == FALSE) move_dot_to(start_of(current_buffer));
+    if (status != TRUE) return status;
+    record_undo(UNDO_CPOS, 0, 0);
+    return delete_repeated(-bytes, f != FALSE);
+  }
   Line* line = w->dot_line;
   const int32_t offset = w->dot_offset;
   int status = backward_character(f, n);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "text/columns.h"
 #include "text/line_numbers.h"
@@ -66,6 +67,11 @@ int trim_region(int f, int n);
 // buffer), what went before staying done. inserted, when given, receives
 // the count that went in.
 int insert_repeated(int64_t n, int c, int64_t* inserted = nullptr);
+// n copies of text (a character of several bytes, say) at dot, dot after
+// them, in pieces of many copies, with the same abort check.
+int insert_repeated_text(int64_t n, std::string_view text);
+// delete_repeated counts bytes (a line end one): callers that delete by
+// characters measure them first (character_extent of commands/motion.h).
 int delete_repeated(int64_t n, bool to_kill);
 
 // ---- commands ----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "core/input.h"
 #include "display/message.h"
 #include "text/buffer.h"
+#include "text/columns.h"
 #include "text/line.h"
 #include "text/position.h"
 #include "text/screen_walk.h"
@@ -183,7 +184,10 @@ void break_text(std::string& text, int fill_column) {
       ++i;
       continue;
     }
-    ++column;
+    // A character counts one column; in UTF-8 mode a whole character
+    // counts its display width.
+    const CharStep step = utf8 ? char_step(std::string_view(text).substr(i), 0, column) : CharStep{1, 1};
+    column += step.width;
     if (column > fill_column && word_before) {
       // The word does not fit after the text before it: the blank in front
       // of it becomes the line break and the word is counted again there.
@@ -194,7 +198,7 @@ void break_text(std::string& text, int fill_column) {
       continue;
     }
     line_has_word = true;
-    ++i;
+    i += static_cast<std::size_t>(step.length);
   }
 }
 

@@ -11,7 +11,8 @@
 // Breaks text (one paragraph, its line ends turned into blanks) into lines
 // of at most $fillcol columns by turning blanks into carriage returns, one
 // for one. Columns are counted from each line start: a tab reaches the next
-// multiple of 8, any other character takes one. A word that does not fit
+// multiple of 8, any other character takes one (in UTF-8 mode a whole
+// character takes its width on the screen). A word that does not fit
 // after the text before it on its line goes to the next line; a word longer
 // than the fill column stays whole, on a line of its own. Blanks are never
 // collapsed, and a line never breaks off its leading blanks alone.

@@ -62,15 +62,19 @@ int insert_indentation(int64_t column) {
 // least one column wide, so columns only grow along it).
 int delete_back_to_column(int64_t target) {
   const Window* w = current_window;
+  const std::string_view text = w->dot_line->view();
   int32_t keep = 0;
   int64_t column = 0;
   while (keep < w->dot_offset) {
-    int64_t next = column + char_width(w->dot_line->byte(keep), column);
-    if (next > target) break;
-    column = next;
-    ++keep;
+    const CharStep step = char_step(text, keep, column);
+    if (column + step.width > target) break;
+    column += step.width;
+    keep += step.length;
   }
-  int32_t count = w->dot_offset - keep;
+  // The characters from keep to dot (in UTF-8 mode a character may be
+  // several bytes).
+  int32_t count = 0;
+  for (int32_t i = keep; i < w->dot_offset; i += char_length(text, i)) ++count;
   if (count == 0) return TRUE;
   return delete_previous_character(FALSE, count) == TRUE ? TRUE : FALSE;
 }

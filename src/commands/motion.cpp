@@ -15,6 +15,7 @@
 #include "text/buffer.h"
 #include "text/columns.h"
 #include "text/line.h"
+#include "text/position.h"
 #include "text/window.h"
 
 int64_t goal_column = 0;
@@ -138,6 +139,29 @@ int move_backward(int64_t count, bool abortable) {
   return TRUE;
 }
 
+// Dot n whole characters forward or back (UTF-8 mode), a line end counting
+// one; the abort key stops a long count.
+int move_by_characters(int64_t n, bool forward) {
+  const Buffer* b = current_buffer;
+  Position p = dot_position();
+  int status = TRUE;
+  for (int64_t i = 0; i < n; ++i) {
+    if (i > 0 && abort_requested()) {
+      status = ABORT;
+      break;
+    }
+    if (!(forward ? char_forward(p, b) : char_backward(p, b))) {
+      status = FALSE;
+      break;
+    }
+  }
+  Window* w = current_window;
+  if (p.line != w->dot_line) w->redisplay |= WF_MOVE;
+  w->dot_line = p.line;
+  w->dot_offset = p.offset;
+  return status;
+}
+
 // The line n lines after (before, for a negative n) line, stopping at the
 // header line going forward and at the first text line going back. ABORT
 // in stopped: the abort key stopped the walk where it was.
@@ -168,6 +192,15 @@ int dot_char() {
   return w->dot_line->byte(w->dot_offset);
 }
 
+std::string_view dot_character() {
+  const Window* w = current_window;
+  const Line* line = w->dot_line;
+  if (line == current_buffer->header || w->dot_offset >= line->length()) return {};
+  const std::string_view text = line->view();
+  return text.substr(static_cast<std::size_t>(w->dot_offset),
+                     static_cast<std::size_t>(char_length(text, w->dot_offset)));
+}
+
 int32_t goal_offset(const Line* line) { return offset_for_goal(line, goal_column); }
 
 int mark_number(int f, int n) {
@@ -187,12 +220,27 @@ int end_of_line(int, int) {
 
 int backward_character(int f, int n) {
   if (n < 0) return forward_character(f, negate_count(n));
-  return move_backward(n, true);
+  return utf8 ? move_by_characters(n, false) : move_backward(n, true);
 }
 
 int forward_character(int f, int n) {
   if (n < 0) return backward_character(f, negate_count(n));
-  return move_forward(n, true);
+  return utf8 ? move_by_characters(n, true) : move_forward(n, true);
+}
+
+int character_extent(int64_t n, int64_t& bytes) {
+  bytes = 0;
+  const bool forward = n > 0;
+  const int64_t count = forward ? n : -n;
+  const Buffer* b = current_buffer;
+  Position p = dot_position();
+  for (int64_t i = 0; i < count; ++i) {
+    if (i > 0 && abort_requested()) return ABORT;
+    const Position before = p;
+    if (!(forward ? char_forward(p, b) : char_backward(p, b))) return FALSE;
+    bytes += p.line == before.line ? (forward ? p.offset - before.offset : before.offset - p.offset) : 1;
+  }
+  return TRUE;
 }
 
 int beginning_of_file(int, int) {

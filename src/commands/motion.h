@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include <climits>
+#include <string_view>
 
 struct Line;
 
@@ -22,6 +23,9 @@ inline int negate_count(int n) { return n == INT_MIN ? INT_MAX : -n; }
 // The byte at dot as 0..255, or 13 (a line end) when dot is at the end of its
 // line or on the header line.
 int dot_char();
+// The character at dot: its bytes (char_length of text/characters.h), empty
+// at the end of a line or on the header line.
+std::string_view dot_character();
 
 // Display column that next-line and previous-line try to keep. Taken from dot
 // when the previous command was not a vertical motion (CF_GOAL clear in
@@ -40,13 +44,21 @@ int mark_number(int f, int n);
 int beginning_of_line(int f, int n);
 int end_of_line(int f, int n);
 // backward-character, forward-character: n characters, a line end counting as
-// one; a negative n goes the other way. FALSE at the buffer's edge. The abort
-// key stops a long count (ABORT, dot where it got to).
+// one; a negative n goes the other way. In UTF-8 mode a character is a whole
+// UTF-8 character with its combining marks (text/characters.h). FALSE at the
+// buffer's edge. The abort key stops a long count (ABORT, dot where it got
+// to).
 int backward_character(int f, int n);
 int forward_character(int f, int n);
-// The same motion for the editor's own use, over any count and never stopped
-// by the abort key: a caller that has changed text relies on dot reaching the
-// place. TRUE, or FALSE at the buffer's edge.
+// The bytes of the n characters after dot (before it, for a negative n) as
+// forward-character and backward-character count them, a line end counting
+// one: TRUE; FALSE when the buffer ends first (bytes then holds what there
+// is); ABORT when the abort key stopped the count. Dot does not move.
+int character_extent(int64_t n, int64_t& bytes);
+// Dot forward / back by count bytes as the text primitives count them (a
+// line end counting one), for the editor's own use: over any count, never
+// stopped by the abort key, since a caller that has changed text relies on
+// dot reaching the place. TRUE, or FALSE at the buffer's edge.
 int forward_characters(int64_t count);
 int backward_characters(int64_t count);
 // beginning-of-file, end-of-file: (first text line, 0) / (header, 0). TRUE.

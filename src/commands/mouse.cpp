@@ -42,9 +42,14 @@ int not_in_a_window() {
 // end when the line is shorter.
 int32_t offset_at_column(const Line* line, int64_t column) {
   int64_t at = 0;
-  for (int32_t offset = 0; offset < line->length(); ++offset) {
-    at += char_width(line->byte(offset), at);
+  const std::string_view text = line->view();
+  for (int32_t offset = 0; offset < line->length();) {
+    // In UTF-8 mode a whole character: a click on either column of a wide
+    // one lands on it.
+    const CharStep step = char_step(text, offset, at);
+    at += step.width;
     if (at > column) return offset;
+    offset += step.length;
   }
   return line->length();
 }

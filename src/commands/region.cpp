@@ -1,6 +1,7 @@
 // The region between dot and mark 0, the commands on it, and narrowing.
 #include "commands/region.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "commands/edit.h"
@@ -74,6 +75,15 @@ int case_region(bool to_upper_case) {
       continue;
     }
     int c = line->byte(w->dot_offset);
+    if (utf8 && c >= 0x80) {
+      // A UTF-8 letter wholly inside the region changes when its other case
+      // is as long; every other byte stays as it is.
+      const int length = std::max(1, utf8_sequence_length(line->view().substr(static_cast<std::size_t>(w->dot_offset))));
+      if (length <= r.size - i) change_dot_letter_case(to_upper_case);
+      w->dot_offset += length;
+      i += length - 1;
+      continue;
+    }
     bool changes = to_upper_case ? is_lower(c) : is_upper(c);
     if (changes) replace_char(to_upper_case ? to_upper(c) : to_lower(c));
     ++w->dot_offset;
@@ -100,6 +110,23 @@ void reset_windows_to_top(Line* first) {
 }
 
 }  // namespace
+
+bool change_dot_letter_case(bool to_upper_case) {
+  Window* w = current_window;
+  if (!utf8 || w->dot_line == current_buffer->header) return false;
+  const std::string_view text = w->dot_line->view().substr(static_cast<std::size_t>(w->dot_offset));
+  const int length = utf8_sequence_length(text);
+  if (length < 2) return false;
+  const std::string other = changed_case(text.substr(0, static_cast<std::size_t>(length)), to_upper_case);
+  if (other.empty()) return false;
+  const int32_t start = w->dot_offset;
+  for (std::size_t k = 0; k < other.size(); ++k) {
+    w->dot_offset = start + static_cast<int32_t>(k);
+    replace_char(static_cast<unsigned char>(other[k]));
+  }
+  w->dot_offset = start;
+  return true;
+}
 
 int get_region(Region& r) {
   const Window* w = current_window;

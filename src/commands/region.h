@@ -30,6 +30,12 @@ int region_lines();
 // stops early only at the end of the buffer.
 std::string region_text(const Region& r);
 
+// In UTF-8 mode, the multibyte letter at dot in upper (or lower) case, in
+// place, when its other case takes as many bytes (changed_case of
+// text/characters.h); one REPC undo entry per byte. The caller marks the
+// buffer changed. true when it changed; dot stays.
+bool change_dot_letter_case(bool to_upper_case);
+
 // kill-region: the region goes into the kill ring (appending after another
 // kill) and out of the buffer; status of the deletion.
 int kill_region(int f, int n);

@@ -8,6 +8,7 @@
 #include "core/editor.h"
 #include "core/input.h"
 #include "text/buffer.h"
+#include "text/columns.h"
 #include "text/line.h"
 #include "text/window.h"
 
@@ -23,15 +24,27 @@ int expand_tab_at_dot(long long column) {
   return insert_space(TRUE, width);
 }
 
-// Every tab of the dot line becomes spaces. The byte offset stands for the
-// column: it is one once the earlier tabs are expanded.
+// The step from dot to the next character and the columns it counts: in
+// byte mode a byte and one column (the offset stands for the column once
+// the earlier tabs are expanded); in UTF-8 mode a character and its display
+// width, since its bytes are no measure of its columns.
+CharStep step_at_dot(long long column) {
+  const Window* w = current_window;
+  if (!utf8) return {1, 1};
+  return char_step(w->dot_line->view(), w->dot_offset, column);
+}
+
+// Every tab of the dot line becomes spaces.
 int detab_dot_line() {
   Window* w = current_window;
   w->dot_offset = 0;
+  long long column = 0;
   while (w->dot_offset < w->dot_line->length()) {
     if (w->dot_offset > 0 && abort_requested()) return ABORT;
-    if (dot_char() == '\t' && expand_tab_at_dot(w->dot_offset) != TRUE) return FALSE;
-    ++w->dot_offset;
+    if (dot_char() == '\t' && expand_tab_at_dot(column) != TRUE) return FALSE;
+    const CharStep step = step_at_dot(column);
+    w->dot_offset += step.length;
+    column += step.width;
   }
   return TRUE;
 }
@@ -41,7 +54,7 @@ int detab_dot_line() {
 int entab_dot_line() {
   Window* w = current_window;
   w->dot_offset = 0;
-  long long column = 0;  // each character counts one once tabs are expanded
+  long long column = 0;  // each character counts one (in UTF-8 mode its width) once tabs are expanded
   long long run = -1;    // column where the open run of blanks began
   while (w->dot_offset < w->dot_line->length()) {
     if (column > 0 && abort_requested()) return ABORT;
@@ -63,8 +76,9 @@ int entab_dot_line() {
     } else {
       run = -1;
     }
-    ++w->dot_offset;
-    ++column;
+    const CharStep step = step_at_dot(column);
+    w->dot_offset += step.length;
+    column += step.width;
   }
   return TRUE;
 }

@@ -19,13 +19,19 @@
 extern std::array<bool, 256> word_char_table;
 extern bool use_word_char_table;
 // Sets $wchars: an empty value goes back to the built-in rule; any other
-// value marks exactly its characters as the word characters. wchars then
-// holds them in code order, each once.
+// value marks exactly its characters as the word characters (in UTF-8 mode
+// a UTF-8 character of it is one character). wchars then holds them in code
+// order, each once.
 void set_word_chars(std::string_view value);
 
 // c (0..255) is a word character: by the table while $wchars is set,
 // otherwise a letter of the case tables, a digit or "_".
 bool is_word_char(int c);
+// The character (its bytes, as char_length of text/characters.h measures
+// them; the first decides) is a word character: a byte by is_word_char; in
+// UTF-8 mode a multibyte character that is a letter or a digit (iswalnum),
+// or while $wchars is set one that $wchars holds.
+bool is_word_character(std::string_view character);
 // Dot is on a word character; never at the end of a line (a line end is
 // no word character) or of the buffer.
 bool in_word();

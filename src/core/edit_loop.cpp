@@ -22,6 +22,7 @@
 #include "files/file_commands.h"
 #include "macro/procedures.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/window.h"
@@ -105,17 +106,24 @@ bool dot_before_line_end() {
          current_window->dot_offset < current_window->dot_line->length();
 }
 
-// Typing over the text in OVER and REP modes. In OVER mode a tab is kept
-// until the cursor reaches the column just before the next tab stop.
-int overwrite_typed(int key, int& n) {
+// Bytes of the character under the cursor (before the end of its line).
+int32_t dot_character_length() {
+  const Window* w = current_window;
+  return char_length(w->dot_line->view(), w->dot_offset);
+}
+
+// Typing over the text in OVER and REP modes, a character (key, or the
+// bytes of a UTF-8 character) replacing a character. In OVER mode a tab is
+// kept until the cursor reaches the column just before the next tab stop.
+int overwrite_typed(int key, std::string_view character, int& n) {
   for (bool first = true;; first = false) {
     if (!first && abort_requested()) return ABORT;
     if ((current_buffer->modes & MD_REP) || !overwrite_keeps_tab()) {
       record_undo(UNDO_CPOS, 0, 0);
-      int status = delete_chars(1, false);
+      int status = delete_chars(dot_character_length(), false);
       if (status != TRUE) return status;
     }
-    int status = insert_chars(1, key);
+    int status = character.size() > 1 ? insert_text(character) : insert_chars(1, key);
     --n;
     if (n <= 0 || !dot_before_line_end() || status != TRUE) return status;
   }
@@ -127,7 +135,8 @@ bool wants_wrap(int key, int n) {
 }
 
 // In CMODE a closing brace re-indents its line and "#" goes to column 0.
-int insert_character(int key, int n) {
+int insert_character(int key, std::string_view character, int n) {
+  if (character.size() > 1) return insert_repeated_text(n, character);
   if (current_buffer->modes & MD_CMODE) {
     if (key == '}') return c_close_brace(n, key);
     if (key == '#') return c_pound();
@@ -146,17 +155,26 @@ void count_down_auto_save() {
 // The word being typed for abbreviations: a word character about to be
 // inserted adds to it, another character to be inserted ends it (expanding
 // it), and a key that inserts nothing forgets it.
-void track_typed_word(int key, int n) {
+// character holds the bytes of a UTF-8 character the key starts (in UTF-8
+// mode), which is a word character or not as a whole.
+void track_typed_word(int key, std::string_view character, int n) {
+  const bool multibyte = character.size() > 1;
   if (key < 0x20 || key > 0xFF || n <= 0)
     forget_typed_word();
-  else if (is_word_char(key))
-    for (int i = 0; i < n && static_cast<std::size_t>(i) <= TYPED_WORD_MAX; ++i) note_typed_char(key);
+  else if (multibyte ? is_word_character(character) : is_word_char(key))
+    for (int i = 0; i < n && static_cast<std::size_t>(i) <= TYPED_WORD_MAX; ++i) {
+      if (!multibyte) note_typed_char(key);
+      for (std::size_t k = 0; multibyte && k < character.size(); ++k) note_typed_char(static_cast<unsigned char>(character[k]));
+    }
   else
     expand_typed_word();
 }
 
 int insert_typed(int key, int n) {
-  track_typed_word(key, n);
+  // The bytes of a UTF-8 character arrive as keys of their own and go in
+  // as one character.
+  const std::string character = typed_character(key);
+  track_typed_word(key, character, n);
   // Mouse events nothing is bound to (releases, the other buttons) pass
   // without a sound.
   if (key & MOUS) {
@@ -165,6 +183,9 @@ int insert_typed(int key, int n) {
   }
   if (wants_wrap(key, n)) run_binding(wrap_hook, FALSE, 1);
   if (key < 0x20 || key > 0xFF) {
+    // A UTF-8 character typed after a prefix key: the rest of its bytes go
+    // with it.
+    if (key & (META | CTLX)) typed_character(key & 0xFF);
     term_beep();
     message("[Key not bound]");
     last_command_flags = 0;
@@ -177,8 +198,8 @@ int insert_typed(int key, int n) {
   this_command_flags = 0;
   int status = TRUE;
   if ((current_buffer->modes & (MD_OVER | MD_REP)) && dot_before_line_end())
-    status = overwrite_typed(key, n);
-  if (n > 0 && status != ABORT) status = insert_character(key, n);
+    status = overwrite_typed(key, character, n);
+  if (n > 0 && status != ABORT) status = insert_character(key, character, n);
   if ((current_buffer->modes & MD_ABBREV) && abquick && typed_word_is_abbreviation()) expand_typed_word();
   if ((key == '}' || key == ')' || key == ']') && (current_buffer->modes & MD_CMODE)) flash_fence(key);
   if (current_buffer->modes & MD_ASAVE) count_down_auto_save();
@@ -314,7 +335,7 @@ void show_pause() {
 // Shows the pause after a macro error and waits for a key.
 void pause_after_error() {
   show_pause();
-  read_raw_key();
+  drop_character_rest(read_raw_key());
   screen_garbage = TRUE;
   update_display(false);
   erase_message_forced();

@@ -14,6 +14,7 @@
 #include "display/message.h"
 #include "display/terminal.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 
 int last_key = 0;
 int secret_input = 0;
@@ -363,6 +364,30 @@ int read_command_key() {
     prefix = CTLX;
   if (!prefix) return key;
   return fold_prefix_case(read_key() | prefix);
+}
+
+std::string typed_character(int key) {
+  const int length = utf8 && key >= 0 && key <= 0xFF ? utf8_lead_length(key) : 0;
+  if (length == 0) return {};
+  std::string bytes(1, static_cast<char>(key));
+  while (static_cast<int>(bytes.size()) < length) {
+    const int next = read_raw_key();
+    std::string longer = bytes + static_cast<char>(next & 0xFF);
+    // The second byte also rules out overlong forms and surrogates: the
+    // bytes so far must begin a valid sequence.
+    longer.append(static_cast<std::size_t>(length) - longer.size(), '\x80');
+    if (next < 0 || next > 0xFF || !is_continuation_byte(next) || utf8_sequence_length(longer) != length) {
+      push_back_key(next);
+      break;
+    }
+    bytes += static_cast<char>(next);
+  }
+  return bytes;
+}
+
+void drop_character_rest(int key) {
+  if (!utf8 || key < 0 || (key & (SPEC | MOUS | CTRL | ALTD | SHFT))) return;
+  typed_character(key & 0xFF);
 }
 
 int key_to_char(int code) {

@@ -81,6 +81,18 @@ int read_command_key();
 void push_back_key(int key);
 // Drops a pushed-back key.
 void clear_pushed_key();
+// A plain key that starts a UTF-8 character in UTF-8 mode (0xC2 to 0xF4):
+// its bytes, the key and the continuation bytes that the terminal (or the
+// keyboard macro) delivers as the keys after it; a key that does not
+// continue the character is pushed back, to be read next. Empty for any
+// other key.
+std::string typed_character(int key);
+// For a reader that wants one key (an answer, a key to bind): in UTF-8 mode
+// the rest of the bytes of a UTF-8 character the key (a plain key, or one
+// with a prefix) starts are taken too, so that they do not arrive as keys
+// of their own and go into the text. The character is known by its first
+// byte.
+void drop_character_rest(int key);
 int key_to_char(int code);
 int char_to_key(int c);
 

@@ -337,7 +337,9 @@ int read_key_to_bind(bool single) {
     if (macro_argument(text) != TRUE || text.empty()) return NO_KEY;
     return parse_key_name(text);
   }
-  return single ? read_key() : read_command_key();
+  int key = single ? read_key() : read_command_key();
+  drop_character_rest(key);
+  return key;
 }
 
 int bind_to_key(int, int) {

@@ -11,6 +11,7 @@
 #include "display/resize.h"
 #include "files/lock.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 
 namespace {
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   std::set_new_handler(on_memory_exhausted);
   hold_memory_reserve();
   install_window_size_signal();
+  // The locale decides whether the text is UTF-8 (-u can say otherwise).
+  choose_text_mode();
   init_case_tables();
   init_default_bindings();
   // A start-up that fails stops at once: no start-up file, no edit loop and

@@ -21,6 +21,7 @@ constexpr std::array options = {
     OptionText{"-pN", "start on character N of that line"},
     OptionText{"-r", "restricted: only the files named here can be saved"},
     OptionText{"-sTEXT", "start at the first TEXT in the first file"},
+    OptionText{"-u", "the text is UTF-8 (-u0: bytes), whatever the locale says"},
     OptionText{"-v", "the files named after it are read-only (VIEW mode)"},
     OptionText{"@FILE", "run FILE instead of the start-up file .tavikrc"},
     OptionText{"--", "every argument after it is a file name"},

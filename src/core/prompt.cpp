@@ -18,6 +18,7 @@
 #include "macro/command_line.h"
 #include "macro/variables.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 #include "text/window.h"
 
@@ -59,12 +60,67 @@ void echo_reply_char(int c) {
   else if (is_control(c))
     echo_typed(std::string{'^', static_cast<char>(c ^ 0x40)}, 2);
   else
-    echo_typed(std::string(1, static_cast<char>(c)), 1);
+    echo_typed(std::string(1, static_cast<char>(c)), message_width(std::string(1, static_cast<char>(c))));
+}
+
+// Columns of a text on the message line, character by character.
+int text_width(std::string_view text) {
+  int width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
+    width += message_width(text.substr(i, length));
+    i += length;
+  }
+  return width;
+}
+
+// The last character of a reply is one the byte rules show: any byte in
+// byte mode, an ASCII byte in UTF-8 mode (a mark never is one).
+bool ends_in_byte(std::string_view reply) {
+  return !utf8 || static_cast<unsigned char>(reply.back()) < 0x80;
+}
+
+// What echo_character showed for the last character of a reply (UTF-8
+// mode): its bytes, on a blank when it is marks that follow no character,
+// or its escape form.
+std::string shown_form(std::string_view character) {
+  const CharShape shape = char_shape(character);
+  if (shape.kind == CHAR_ESCAPE) return escape_text(character);
+  std::string shown(shape.kind == CHAR_MARKS ? 1 : 0, ' ');
+  shown.append(character);
+  return shown;
+}
+
+// Takes a whole UTF-8 character off the end of the reply and off the
+// screen: its columns are blanked and the cursor goes back over them.
+void erase_reply_character(std::string& reply) {
+  const auto start = static_cast<std::size_t>(char_start_before(reply, static_cast<int32_t>(reply.size())));
+  const std::string character = reply.substr(start);
+  reply.resize(start);
+  const int width = message_width(character);
+  if (!disinp) {
+    term_col = std::max(0, term_col - width);
+    return;
+  }
+  // Only what was shown is taken off the screen: a character past the last
+  // column never reached it.
+  if (term_col < term.cols) {
+    for (int i = 0; i < width; ++i) term.put_char('\b');
+    for (int i = 0; i < width; ++i) term.put_char(' ');
+    for (int i = 0; i < width; ++i) term.put_char('\b');
+  }
+  term_col = std::max(0, term_col - width);
+  const std::string shown = shown_form(character);
+  if (last_message.ends_with(shown)) last_message.resize(last_message.size() - shown.size());
 }
 
 // Takes the last character off the reply and off the screen.
 void erase_reply_char(std::string& reply) {
   if (reply.empty()) return;
+  if (!ends_in_byte(reply)) {
+    erase_reply_character(reply);
+    return;
+  }
   int c = static_cast<unsigned char>(reply.back());
   reply.pop_back();
   std::string rubout = "\b \b";
@@ -77,6 +133,21 @@ void add_reply_char(std::string& reply, std::size_t room, int c) {
   if (reply.size() >= room) return;
   reply += static_cast<char>(c);
   echo_reply_char(c);
+}
+
+// A UTF-8 character typed into a reply: it goes in whole while the reply
+// has room for a byte more (a reply that overflows its room is then seen
+// as too long, never cut inside a character). Zero-width marks typed after
+// a character join it on the screen too.
+void add_reply_character(std::string& reply, std::size_t room, std::string_view character) {
+  if (reply.size() >= room) return;
+  reply += character;
+  const bool joined = char_start_before(reply, static_cast<int32_t>(reply.size())) <
+                      static_cast<int32_t>(reply.size() - character.size());
+  if (disinp)
+    echo_character(character, joined);
+  else
+    term_col += joined ? 0 : message_width(character);
 }
 
 // Writes text on the message line after what stands there.
@@ -94,6 +165,10 @@ void run_abort() {
 
 void add_name_char(std::string& reply, std::size_t room, int c) {
   if (reply.size() >= room) return;
+  if (std::string character = typed_character(c); character.size() > 1) {
+    add_reply_character(reply, room, character);
+    return;
+  }
   reply += static_cast<char>(c);
   echo_typed(std::string(1, static_cast<char>(c)), 1);
 }
@@ -135,6 +210,36 @@ bool starts_with(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
+// In UTF-8 mode, what completion adds to a reply ends with a whole
+// character: the candidates may share only the first bytes of one. true
+// when added was shortened.
+bool whole_characters(std::string_view reply, std::string& added) {
+  if (!utf8 || added.empty()) return false;
+  std::string text(reply);
+  text.append(added);
+  // The last lead byte within three bytes of the end, and whether its
+  // sequence is complete.
+  for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+    const int c = static_cast<unsigned char>(text[text.size() - back]);
+    if (is_continuation_byte(c)) continue;
+    const int length = utf8_lead_length(c);
+    if (length == 0 || static_cast<std::size_t>(length) <= back) return false;
+    // An incomplete sequence: the bytes of it that completion added go.
+    const std::size_t keep = added.size() > back ? added.size() - back : 0;
+    if (keep == added.size()) return false;
+    added.resize(keep);
+    return true;
+  }
+  return false;
+}
+
+// Completed text goes to the terminal directly; the column follows its
+// width.
+void echo_completed(std::string_view text) {
+  for (char c : text) term.put_char(static_cast<unsigned char>(c));
+  term_col += utf8 ? text_width(text) : static_cast<int>(text.size());
+}
+
 // File names: the directory listing decides; a directory is never whole,
 // so that completion can go on inside it.
 bool complete_file(std::string& reply, std::size_t limit) {
@@ -143,9 +248,11 @@ bool complete_file(std::string& reply, std::size_t limit) {
     term_beep();
     return false;
   }
-  reply += completion.added;
-  echo_typed(completion.added, static_cast<int>(completion.added.size()));
-  return completion.whole;
+  std::string added = completion.added;
+  const bool cut = whole_characters(reply, added);
+  reply += added;
+  echo_typed(added, text_width(added));
+  return completion.whole && !cut;
 }
 
 // Extends the reply by the characters all candidates starting with it share.
@@ -154,7 +261,17 @@ bool complete_file(std::string& reply, std::size_t limit) {
 bool complete_name(std::string& reply, int kind, std::size_t limit) {
   if (kind == NAME_FILE) return complete_file(reply, limit);
   if (reply.empty()) return false;
-  bool added = false;
+  // The characters added are gathered, then shown, so that only whole
+  // UTF-8 characters go to the terminal.
+  const std::size_t typed = reply.size();
+  auto finish = [&](bool whole) {
+    std::string extra = reply.substr(typed);
+    reply.resize(typed);
+    const bool cut = whole_characters(reply, extra);
+    reply += extra;
+    echo_completed(extra);
+    return whole && !cut;
+  };
   while (reply.size() < std::min(COMPLETION_MAX, limit + 1)) {
     std::size_t k = reply.size();
     bool any = false;
@@ -171,18 +288,15 @@ bool complete_name(std::string& reply, int kind, std::size_t limit) {
       }
     });
     if (!any) {
-      if (!added) term_beep();
-      return false;
+      if (reply.size() == typed) term_beep();
+      return finish(false);
     }
-    if (differ) return false;
-    if (next == 0) return true;
-    if (reply.size() >= limit) return false;  // the whole name would not fit
+    if (differ) return finish(false);
+    if (next == 0) return finish(true);
+    if (reply.size() >= limit) return finish(false);  // the whole name would not fit
     reply += static_cast<char>(next);
-    term.put_char(next);
-    ++term_col;
-    added = true;
   }
-  return false;
+  return finish(false);
 }
 
 // "~", "~user" and "$NAME" typed as a whole reply become the directory
@@ -248,6 +362,7 @@ int ask_yes_no(std::string_view question) {
   text += " [y/n]? ";
   message("%s", text.c_str());
   int key = read_command_key();
+  drop_character_rest(key);
   if (key == abort_key) return ABORT;
   int plain = key & ~SHFT;
   return plain == 'y' || plain == 'Y' ? TRUE : FALSE;
@@ -278,8 +393,17 @@ int read_line(std::string& reply, int size, int terminator, bool line_feed_is_li
     term.flush();
     int key = read_key();
     if (key == PASTE_KEY) {
-      // A paste gives its first line, quoted or not.
-      for (char c : first_pasted_line(pasted_text)) add_reply_char(reply, room, static_cast<unsigned char>(c));
+      // A paste gives its first line, quoted or not (in UTF-8 mode a
+      // character at a time).
+      const std::string_view line = first_pasted_line(pasted_text);
+      for (std::size_t i = 0; i < line.size();) {
+        const auto length = static_cast<std::size_t>(char_length(line, static_cast<int32_t>(i)));
+        if (length > 1)
+          add_reply_character(reply, room, line.substr(i, length));
+        else
+          add_reply_char(reply, room, static_cast<unsigned char>(line[i]));
+        i += length;
+      }
       quoted = false;
       continue;
     }
@@ -316,6 +440,8 @@ int read_line(std::string& reply, int size, int terminator, bool line_feed_is_li
     quoted = false;
     if (key & (SPEC | MOUS)) {
       for (char c : key_name(key)) add_reply_char(reply, room, static_cast<unsigned char>(c));
+    } else if (std::string character = typed_character(key); character.size() > 1) {
+      add_reply_character(reply, room, character);
     } else if (line_feed_is_line_end && !quoted_key && key_to_char(key) == LINE_FEED) {
       add_reply_char(reply, room, RETURN);
     } else {
@@ -350,10 +476,20 @@ std::optional<std::string> read_name(std::string_view prompt, std::string_view d
     if (key == PASTE_KEY) {
       // A pasted name is taken as it stands, blanks too; it completes
       // nothing.
-      for (char p : first_pasted_line(pasted_text)) {
-        if (static_cast<unsigned char>(p) < ' ' || p == DELETE || reply.size() >= limit) continue;
-        reply += p;
-        echo_typed(std::string(1, p), 1);
+      const std::string_view line = first_pasted_line(pasted_text);
+      for (std::size_t i = 0; i < line.size();) {
+        const auto length = static_cast<std::size_t>(char_length(line, static_cast<int32_t>(i)));
+        const std::string_view character = line.substr(i, length);
+        i += length;
+        const auto p = static_cast<unsigned char>(character[0]);
+        // A UTF-8 character (in UTF-8 mode) goes in whole or not at all.
+        if (p < ' ' || p == DELETE || reply.size() + length > limit) continue;
+        if (length > 1) {
+          add_reply_character(reply, limit, character);
+          continue;
+        }
+        reply += static_cast<char>(p);
+        echo_typed(character, message_width(character));
       }
       continue;
     }
@@ -416,6 +552,9 @@ int show_char(int c) {
   } else if (is_control(c)) {
     put_message_text(std::string{'^', static_cast<char>(c ^ 0x40)});
     width = 2;
+  } else if (utf8 && c >= 0x80) {
+    const char byte = static_cast<char>(c);  // no character by itself
+    width = echo_character(std::string_view(&byte, 1));
   } else {
     put_message_text(std::string(1, static_cast<char>(c)));
     width = 1;
@@ -425,11 +564,19 @@ int show_char(int c) {
 }
 
 int show_text(std::string_view text, int column, int limit) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     move_cursor(term.last_row, column);
-    column += show_char(static_cast<unsigned char>(text[i]));
+    // A UTF-8 character (in UTF-8 mode) is shown whole.
+    const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
+    if (length == 1) {
+      column += show_char(static_cast<unsigned char>(text[i]));
+    } else {
+      column += echo_character(text.substr(i, length));
+      term.flush();
+    }
+    i += length;
     // "$" marks text cut off at the limit.
-    if (column >= limit && i + 1 < text.size()) {
+    if (column >= limit && i < text.size()) {
       put_message_text("$");
       ++column;
       break;

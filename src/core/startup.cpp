@@ -20,6 +20,7 @@
 #include "search/search_commands.h"
 #include "search/search_state.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/kill.h"
 #include "text/screen.h"
 #include "text/window.h"
@@ -171,6 +172,11 @@ bool handle_option(StartupState& state, std::string_view option, const char* val
     case 'I':
       return value && set_variable_option(state, rest, value);
     case 'R': restricted_mode = TRUE; break;
+    case 'U':
+      // -u (or -u1): the text is UTF-8; -u0: the text is bytes, whatever
+      // the locale says.
+      if (!set_utf8_mode(rest.empty() || string_to_int(rest) != 0)) state.notice = "%No UTF-8 locale available";
+      break;
     case 'S':
       // The pattern becomes $search at once, whether or not the search is
       // then made; one too long for it is refused, not cut.

@@ -44,19 +44,23 @@ std::vector<VirtualRow> physical_rows;
 VirtualRow scratch_row;  // absorbs writes to rows outside the images
 
 
+void size_row(VirtualRow& r, int columns) {
+  r.text.assign(static_cast<std::size_t>(columns) + 4, ' ');
+  r.glyphs.assign(static_cast<std::size_t>(columns) + 4, std::string());
+}
+
+VirtualRow& scratch() {
+  size_row(scratch_row, std::max(term.max_cols, term.cols));
+  return scratch_row;
+}
+
 VirtualRow& vrow(int row) {
-  if (row < 0 || row >= static_cast<int>(virtual_rows.size())) {
-    scratch_row.text.assign(static_cast<std::size_t>(std::max(term.max_cols, term.cols)) + 4, ' ');
-    return scratch_row;
-  }
+  if (row < 0 || row >= static_cast<int>(virtual_rows.size())) return scratch();
   return virtual_rows[static_cast<std::size_t>(row)];
 }
 
 VirtualRow& prow(int row) {
-  if (row < 0 || row >= static_cast<int>(physical_rows.size())) {
-    scratch_row.text.assign(static_cast<std::size_t>(std::max(term.max_cols, term.cols)) + 4, ' ');
-    return scratch_row;
-  }
+  if (row < 0 || row >= static_cast<int>(physical_rows.size())) return scratch();
   return physical_rows[static_cast<std::size_t>(row)];
 }
 
@@ -70,9 +74,9 @@ bool allocate_images(int rows, int columns) {
   try {
     std::vector<VirtualRow> v(static_cast<std::size_t>(rows));
     std::vector<VirtualRow> p(static_cast<std::size_t>(rows));
-    for (auto& r : v) r.text.assign(static_cast<std::size_t>(columns) + 4, ' ');
+    for (auto& r : v) size_row(r, columns);
     for (auto& r : p) {
-      r.text.assign(static_cast<std::size_t>(columns) + 4, ' ');
+      size_row(r, columns);
       r.flags = ROW_INVALID;
     }
     virtual_rows.swap(v);
@@ -96,11 +100,95 @@ void store(int c) {
   ++vt_col;
 }
 
-// Puts the bytes of a line from the write position on. Once the row is full
-// (its last column shows "$") nothing more can change on it, so a long line
-// costs only the walk up to the right edge of the screen.
+// Puts c into column col of r, a column this pass has written already (the
+// "$" of a cut line): a wide character it covers half of goes whole.
+void set_cell(VirtualRow& r, int col, char c) {
+  auto at = [&](int k) -> char& { return r.text[static_cast<std::size_t>(k)]; };
+  if (at(col) == WIDE_SECOND && col > 0) at(col - 1) = ' ';
+  if (col + 1 < term.cols && at(col + 1) == WIDE_SECOND) at(col + 1) = ' ';
+  at(col) = c;
+}
+
+// The "$" in the last column of a line too long for the screen.
+void mark_cut_line() {
+  if (term.cols > 0) set_cell(vrow(vt_row), term.cols - 1, '$');
+}
+
+// A glyph of width columns (UTF-8 mode) at the write position. A wide one
+// that the left edge of a scrolled row cuts shows "<" in its visible
+// column, one that the right edge cuts "$" (the line goes on past the
+// screen): half a character is never drawn.
+void put_glyph(std::string_view bytes, int width) {
+  VirtualRow& v = vrow(vt_row);
+  if (vt_col >= term.cols) {
+    mark_cut_line();
+    vt_col += width;
+    return;
+  }
+  if (vt_col < 0) {
+    const int64_t end = vt_col + width;
+    vt_col = 0;
+    while (vt_col < end) store('<');
+    return;
+  }
+  if (vt_col + width > term.cols) {
+    v.text[static_cast<std::size_t>(vt_col)] = '$';  // not yet written this pass
+    vt_col += width;
+    return;
+  }
+  const auto col = static_cast<std::size_t>(vt_col);
+  v.text[col] = GLYPH_CELL;
+  v.glyphs[col].assign(bytes);
+  for (int k = 1; k < width; ++k) v.text[col + static_cast<std::size_t>(k)] = WIDE_SECOND;
+  vt_col += width;
+}
+
+// One character of text at the write position: a byte by the byte rules
+// (byte mode, ASCII), else by its shape (text/characters.h).
+void put_character(std::string_view character) {
+  const int c = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1 && (!utf8 || c < 0x80)) {
+    vt_put(c);
+    return;
+  }
+  const CharShape shape = char_shape(character);
+  switch (shape.kind) {
+    case CHAR_BYTE:
+      vt_put(c);
+      return;
+    case CHAR_ESCAPE:
+      for (char e : escape_text(character)) vt_put(static_cast<unsigned char>(e));
+      return;
+    case CHAR_MARKS: {  // marks that follow no character are shown on a blank
+      std::string on_blank(1, ' ');
+      on_blank.append(character);
+      put_glyph(on_blank, 1);
+      return;
+    }
+    case CHAR_GLYPH:
+      put_glyph(character, shape.width);
+      return;
+  }
+}
+
+// Puts the characters of a line from the write position on. Once the row is
+// full (its last column shows "$") nothing more can change on it, so a long
+// line costs only the walk up to the right edge of the screen.
 void put_line_bytes(const Line* lp) {
   const int32_t length = lp->length();
+  if (utf8) {
+    const std::string_view text = lp->view();
+    for (int32_t i = 0; i < length && vt_col <= term.cols;) {
+      const CharStep step = utf8_step(text.data(), length, i, tab_base + vt_col);
+      // A character wholly left of the screen is only counted.
+      if (vt_col + step.width <= 0)
+        vt_col += step.width;
+      else
+        put_character(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(step.length)));
+      i += step.length;
+    }
+    return;
+  }
   const char* text = lp->text();
   for (int32_t i = 0; i < length && vt_col <= term.cols; ++i) {
     const int c = static_cast<unsigned char>(text[i]);
@@ -116,7 +204,7 @@ void put_line_bytes(const Line* lp) {
 // Inconsistencies of the line ring: shown, then a key is awaited.
 void report_inconsistency(const char* text) {
   message_forced(text);
-  read_raw_key();
+  drop_character_rest(read_raw_key());
 }
 
 // The dot line of w is to appear on row i of the window; returns i.
@@ -281,7 +369,7 @@ void draw_mode_line(Window* w) {
   s += fill;
   s += fill;
   if (!b->file_name.empty()) s += " File: " + b->file_name + " ";
-  for (unsigned char c : s) vt_put(c);
+  vt_put_text(s);
   while (vt_col < term.cols) vt_put(static_cast<unsigned char>(fill));
 }
 
@@ -299,7 +387,7 @@ void draw_shifted_line(Window* w) {
   v.want_bg = w->bg_color;
   vt_erase_eol();
   tab_base = 0;
-  v.text[0] = '$';
+  set_cell(v, 0, '$');
   v.flags |= ROW_SHIFTED | ROW_CHANGED;
 }
 
@@ -328,9 +416,31 @@ int64_t scroll_left_to_dot(Window* w, int64_t dot_col) {
 // the window scrolled to the end of the typing, the typed text hidden left
 // of the screen. A byte is at least one column wide, so a dot whose offset
 // reaches first_column is not left of the window and costs no column count.
+// Not so in UTF-8 mode, where a character of several bytes may be one column
+// wide and its marks none: there a dot that has not moved since its column
+// was last counted (and found inside the window) is not counted again, so
+// that keys waiting at the end of a long line cost no walk over it each.
+struct CountedDot {
+  const Window* window = nullptr;
+  const Line* line = nullptr;
+  int32_t offset = 0;
+  int64_t first_column = 0;
+};
+CountedDot counted_dot;
+
+bool dot_counted(const Window* w) {
+  const CountedDot& c = counted_dot;
+  return c.window == w && c.line == w->dot_line && c.offset == w->dot_offset && c.first_column == w->first_column;
+}
+
+void note_counted_dot(const Window* w) { counted_dot = {w, w->dot_line, w->dot_offset, w->first_column}; }
+
 void follow_dot_sideways(Window* w) {
-  if (!w || w->first_column == 0 || w->dot_offset >= w->first_column) return;
+  if (!w || w->first_column == 0) return;
+  if (!utf8 && w->dot_offset >= w->first_column) return;
+  if (utf8 && dot_counted(w)) return;
   scroll_left_to_dot(w, column_of(w->dot_line, w->dot_offset));
+  note_counted_dot(w);
 }
 
 void place_cursor(Window* w) {
@@ -352,6 +462,7 @@ void place_cursor(Window* w) {
   } else {
     shift_left = 0;
   }
+  note_counted_dot(w);
 }
 
 void redraw_unshifted_rows() {
@@ -483,10 +594,29 @@ void send_changed_rows(bool force) {
 
 bool in_span(const VirtualRow& r, int column) { return column >= r.hl_left && column < r.hl_right; }
 
+bool same_cell(const VirtualRow& v, const VirtualRow& p, int col) {
+  const auto c = static_cast<std::size_t>(col);
+  return v.text[c] == p.text[c] && (v.text[c] != GLYPH_CELL || v.glyphs[c] == p.glyphs[c]);
+}
+
+// Sends column col of v and copies it into p. The second column of a wide
+// character sends nothing: the character before it covered it.
+void send_cell(const VirtualRow& v, VirtualRow& p, int col) {
+  const auto c = static_cast<std::size_t>(col);
+  const char t = v.text[c];
+  if (t == GLYPH_CELL) {
+    for (char b : v.glyphs[c]) term.put_char(static_cast<unsigned char>(b));
+    p.glyphs[c] = v.glyphs[c];
+  } else if (t != WIDE_SECOND) {
+    term.put_char(static_cast<unsigned char>(t));
+  }
+  p.text[c] = t;
+}
+
 void write_popup_row(int row, std::string_view text) {
   tab_base = 0;
   vt_move(row, 0);
-  for (unsigned char c : text) vt_put(c);
+  vt_put_text(text);
   vt_erase_eol();
   VirtualRow& v = vrow(row);
   v.want_fg = desired_fg;
@@ -602,14 +732,20 @@ void vt_put(int c) {
     if (vt_col < 0) vt_col = std::min<int64_t>(end, 0);  // the part left of the screen
     while (vt_col < end && vt_col < term.cols) vt_put(' ');
     if (vt_col < end) {
-      vrow(vt_row).text[static_cast<std::size_t>(term.cols - 1)] = '$';
+      mark_cut_line();
       vt_col = end;
     }
     return;
   }
   if (vt_col >= term.cols) {
-    if (term.cols > 0) vrow(vt_row).text[static_cast<std::size_t>(term.cols - 1)] = '$';
+    mark_cut_line();
     ++vt_col;
+    return;
+  }
+  if (utf8 && c >= 0x80) {
+    // Never sent alone: the terminal would take it for part of a character.
+    const char byte = static_cast<char>(c);
+    for (char e : escape_text(std::string_view(&byte, 1))) vt_put(static_cast<unsigned char>(e));
     return;
   }
   if (disphigh && c > 127) {
@@ -629,6 +765,26 @@ void vt_put(int c) {
     return;
   }
   store(c);
+}
+
+void vt_put_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
+    put_character(text.substr(i, length));
+    i += length;
+  }
+}
+
+std::string row_image(const VirtualRow& row, int cols) {
+  std::string image;
+  for (int col = 0; col < cols && col < static_cast<int>(row.text.size()); ++col) {
+    const char c = row.text[static_cast<std::size_t>(col)];
+    if (c == GLYPH_CELL)
+      image += row.glyphs[static_cast<std::size_t>(col)];
+    else if (c != WIDE_SECOND)
+      image += c;
+  }
+  return image;
 }
 
 void vt_erase_eol() {
@@ -651,7 +807,7 @@ std::string time_of_day() {
 
 std::string mode_line_text(Window* w) {
   draw_mode_line(w);
-  return vrow(w->top_row + w->rows).text.substr(0, static_cast<std::size_t>(term.cols));
+  return row_image(vrow(w->top_row + w->rows), term.cols);
 }
 
 void send_row(int row) {
@@ -663,11 +819,18 @@ void send_row(int row) {
   bool text_after_end = true;
   bool invalid = p.flags & ROW_INVALID;
   if (!invalid) {
-    while (start < cols && v.text[start] == p.text[start]) ++start;
+    while (start < cols && same_cell(v, p, start)) ++start;
     text_after_end = false;
-    while (end > start && v.text[end - 1] == p.text[end - 1]) {
+    while (end > start && same_cell(v, p, end - 1)) {
       --end;
       if (v.text[end] != ' ') text_after_end = true;
+    }
+    // A wide character is sent whole, and so is one of the terminal's that
+    // the change touches half of.
+    while (start > 0 && (v.text[start] == WIDE_SECOND || p.text[start] == WIDE_SECOND)) --start;
+    while (end < cols && end > start && (v.text[end] == WIDE_SECOND || p.text[end] == WIDE_SECOND)) {
+      if (v.text[end] != ' ') text_after_end = true;
+      ++end;
     }
   }
   if (v.want_fg != v.fg || v.want_bg != v.bg) {
@@ -701,8 +864,7 @@ void send_row(int row) {
       term.set_reverse(want);
       reverse = want;
     }
-    term.put_char(static_cast<unsigned char>(v.text[col]));
-    p.text[col] = v.text[col];
+    send_cell(v, p, col);
     ++term_col;
   }
   if (stop < end) {
@@ -719,7 +881,10 @@ void send_row(int row) {
     } else {
       term.erase_to_eol();
     }
-    for (int col = stop; col < cols; ++col) p.text[col] = v.text[col];
+    for (int col = stop; col < cols; ++col) {
+      p.text[col] = v.text[col];
+      p.glyphs[col] = v.glyphs[col];
+    }
   }
   v.flags &= ~ROW_CHANGED;
   // The whole row was written, so the terminal row is known from now on.

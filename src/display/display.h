@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "text/settings.h"
 #include "text/window.h"
@@ -18,6 +20,13 @@ inline constexpr int ROW_SHIFTED = 4;  // virtual: the current line shifted left
 inline constexpr int NO_HIGHLIGHT_LEFT = 999;
 inline constexpr int NO_HIGHLIGHT_RIGHT = 0;
 
+// Columns of a row in UTF-8 mode: one holding GLYPH_CELL shows the glyph
+// of the same column; one holding WIDE_SECOND is the second column of the
+// wide character before it. No other column holds these bytes: control
+// characters are shown as "^@" and "^A".
+inline constexpr char GLYPH_CELL = '\0';
+inline constexpr char WIDE_SECOND = '\1';
+
 // One row of a screen image.
 struct VirtualRow {
   int flags = 0;
@@ -26,7 +35,16 @@ struct VirtualRow {
   int hl_left = NO_HIGHLIGHT_LEFT;  // reverse video for hl_left <= column < hl_right
   int hl_right = NO_HIGHLIGHT_RIGHT;
   std::string text;  // max_cols + 4 characters, one per column
+  // For a column whose text is GLYPH_CELL: the bytes of the UTF-8
+  // character shown there, with its combining marks. Unused for other
+  // columns.
+  std::vector<std::string> glyphs;
 };
+
+// The row as the terminal shows it: the text of its first cols columns, a
+// glyph column as its UTF-8 bytes (the second column of a wide character
+// adds nothing).
+std::string row_image(const VirtualRow& row, int cols);
 
 // The images: max_row + 1 rows each; the last row in use is the message line.
 // Empty before start_display.
@@ -69,9 +87,13 @@ void adopt_screen_geometry();
 // size stay in use and a message says so.
 void resize_display(int rows, int cols);
 
-// Writing into the virtual image.
+// Writing into the virtual image. vt_put writes a byte (in UTF-8 mode a
+// byte of 0x80 and above, which is no character by itself, in the escape
+// form of text/characters.h); vt_put_text writes text character by
+// character.
 void vt_move(int row, int64_t col);
 void vt_put(int c);
+void vt_put_text(std::string_view text);
 void vt_erase_eol();
 // Moves the terminal cursor, sending nothing when it is already there.
 void move_cursor(int row, int col);

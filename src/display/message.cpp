@@ -6,6 +6,7 @@
 #include "core/editor.h"
 #include "display/display.h"
 #include "display/terminal.h"
+#include "text/characters.h"
 
 std::string last_message;
 int message_present = 0;
@@ -30,27 +31,47 @@ void put_message_char(int c) {
   ++term_col;
 }
 
+// The text of a message, character by character: in byte mode byte by byte,
+// in UTF-8 mode a UTF-8 character (with its marks) at a time, never cut.
+void put_message_text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const int c = static_cast<unsigned char>(text[i]);
+    const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
+    if (length == 1 && (!utf8 || c < 0x80))
+      put_message_char(c);
+    else
+      echo_character(text.substr(i, length));
+    i += length;
+  }
+}
+
+// The formatted text of a message, shown once it is whole, so that a UTF-8
+// character that a directive's text and the format share is one character.
+std::string formatted;
+
+void put_formatted_char(int c) { formatted += static_cast<char>(c); }
+
 // Digits of magnitude, most significant first.
 void put_digits(unsigned long long magnitude, unsigned radix) {
   if (magnitude >= radix) put_digits(magnitude / radix, radix);
-  put_message_char(hex_digits[magnitude % radix]);
+  put_formatted_char(hex_digits[magnitude % radix]);
 }
 
 void put_number(long long value, unsigned radix) {
-  if (value < 0) put_message_char('-');
+  if (value < 0) put_formatted_char('-');
   put_digits(static_cast<unsigned long long>(value < 0 ? -value : value), radix);
 }
 
 // Hundredths as units.tens-and-units: 1234 -> 12.34, 5 -> 0.05.
 void put_hundredths(long long value) {
   if (value < 0) {
-    put_message_char('-');
+    put_formatted_char('-');
     value = -value;
   }
   put_digits(static_cast<unsigned long long>(value / 100), 10);
-  put_message_char('.');
-  put_message_char('0' + static_cast<int>(value % 100 / 10));
-  put_message_char('0' + static_cast<int>(value % 10));
+  put_formatted_char('.');
+  put_formatted_char('0' + static_cast<int>(value % 100 / 10));
+  put_formatted_char('0' + static_cast<int>(value % 10));
 }
 
 void send_desired_colours() {
@@ -59,14 +80,15 @@ void send_desired_colours() {
 }
 
 void write_formatted(const char* format, va_list args) {
+  formatted.clear();
   for (const char* p = format; *p; ++p) {
     if (*p != '%') {
-      put_message_char(static_cast<unsigned char>(*p));
+      put_formatted_char(static_cast<unsigned char>(*p));
       continue;
     }
     char directive = *++p;
     if (directive == '\0') {
-      put_message_char('%');
+      put_formatted_char('%');
       break;
     }
     switch (directive) {
@@ -86,14 +108,14 @@ void write_formatted(const char* format, va_list args) {
         put_hundredths(va_arg(args, int));
         break;
       case 's':
-        if (const char* s = va_arg(args, const char*))
-          for (; *s; ++s) put_message_char(static_cast<unsigned char>(*s));
+        if (const char* s = va_arg(args, const char*)) formatted += s;
         break;
       default:
-        put_message_char(static_cast<unsigned char>(directive));
+        put_formatted_char(static_cast<unsigned char>(directive));
         break;
     }
   }
+  put_message_text(formatted);
 }
 
 // Runs body with $discmd on, restoring it afterwards.
@@ -132,15 +154,24 @@ std::string fit_to_message_line(std::string_view name, int other_columns) {
   constexpr std::string_view ELLIPSIS = "...";
   auto width = [](std::string_view text) {
     int w = 0;
-    for (unsigned char c : text) w += c < 0x20 || c == 0x7F ? 2 : 1;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
+      w += message_width(text.substr(i, length));
+      i += length;
+    }
     return w;
   };
   int room = term.cols - 1 - other_columns;
   if (width(name) <= room) return std::string(name);
   room -= static_cast<int>(ELLIPSIS.size());
   std::size_t start = name.size();
-  for (int w = 0; start > 0 && w + width(name.substr(start - 1, 1)) <= room; --start)
-    w += width(name.substr(start - 1, 1));
+  for (int w = 0; start > 0;) {
+    const auto before = static_cast<std::size_t>(char_start_before(name, static_cast<int32_t>(start)));
+    const int more = width(name.substr(before, start - before));
+    if (w + more > room) break;
+    w += more;
+    start = before;
+  }
   while (start < name.size() && (static_cast<unsigned char>(name[start]) & 0xC0) == 0x80) ++start;
   std::string text(ELLIPSIS);
   text += name.substr(start);
@@ -188,9 +219,16 @@ void restore_message_line(const MessageLineState& kept) {
   // The text is already in its shown form: it goes out as it is, and
   // last_message ends up holding it again.
   last_message.clear();
-  for (char c : kept.text) {
-    echo_char(static_cast<unsigned char>(c));
-    ++term_col;
+  // In UTF-8 mode a character of several bytes goes whole or not at all.
+  for (std::size_t i = 0; i < kept.text.size();) {
+    const auto length = static_cast<std::size_t>(char_length(kept.text, static_cast<int32_t>(i)));
+    if (length == 1) {
+      echo_char(static_cast<unsigned char>(kept.text[i]));
+      ++term_col;
+    } else {
+      echo_character(std::string_view(kept.text).substr(i, length));
+    }
+    i += length;
   }
   if (can_erase_eol) term.erase_to_eol();
   message_present = TRUE;
@@ -212,11 +250,48 @@ void echo_char(int c) {
   }
 }
 
+int message_width(std::string_view character) {
+  const int c = static_cast<unsigned char>(character[0]);
+  if (character.size() == 1 && (!utf8 || c < 0x80)) return c < 0x20 || c == 0x7F ? 2 : 1;
+  return char_shape(character).width;
+}
+
+int echo_character(std::string_view character, bool joined) {
+  const CharShape shape = char_shape(character);
+  if (shape.kind == CHAR_ESCAPE || shape.kind == CHAR_BYTE) {
+    const std::string shown = shape.kind == CHAR_BYTE ? std::string(character) : escape_text(character);
+    for (char c : shown) {
+      echo_char(static_cast<unsigned char>(c));
+      ++term_col;
+    }
+    return static_cast<int>(shown.size());
+  }
+  // Marks that join no character are shown on a blank.
+  const bool on_blank = shape.kind == CHAR_MARKS && !joined;
+  std::string shown = on_blank ? " " : "";
+  shown += character;
+  int width = shape.width;
+  if (shape.kind == CHAR_MARKS && joined) width = 0;  // on the character before them
+  // Sent whole or not at all, and never into the last column.
+  if (term_col + width < term.cols)
+    for (char c : shown) term.put_char(static_cast<unsigned char>(c));
+  if (last_message.size() + shown.size() <= MESSAGE_MAX) last_message += shown;
+  term_col += width;
+  return width;
+}
+
 namespace {
 void echo_text(std::string_view text) {
-  for (unsigned char c : text) {
-    echo_char(c);
-    term_col = c == '\b' ? (term_col > 0 ? term_col - 1 : 0) : term_col + 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const int c = static_cast<unsigned char>(text[i]);
+    const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
+    if (length == 1 && (!utf8 || c < 0x80)) {
+      echo_char(c);
+      term_col = c == '\b' ? (term_col > 0 ? term_col - 1 : 0) : term_col + 1;
+    } else {
+      echo_character(text.substr(i, length));
+    }
+    i += length;
   }
 }
 }  // namespace

@@ -47,8 +47,19 @@ void restore_message_line(const MessageLineState& kept);
 // column, and kept in last_message (a backspace removes the last one there).
 // term_col is not advanced; the callers do that.
 void echo_char(int c);
-// echo_char for every character, advancing term_col (a backspace moves it
-// back): echo_command_text while $discmd is on, echo_input_text while
-// $disinp is on.
+// Columns a character takes on the message line (bytes as char_length of
+// text/characters.h measures them): a control character two, in UTF-8 mode
+// a character as the display measures it.
+int message_width(std::string_view character);
+// A character beyond ASCII in UTF-8 mode (bytes as char_length measures
+// them), shown on the message line as the display shows it: sent whole, and
+// only when it ends before the last column; kept in last_message whole or
+// not at all; term_col advanced by its width, which is returned. joined:
+// zero-width marks that join the character before them (a reply typed a
+// character at a time), which take no column.
+int echo_character(std::string_view character, bool joined = false);
+// echo_char for every character (echo_character for a UTF-8 one),
+// advancing term_col (a backspace moves it back): echo_command_text while
+// $discmd is on, echo_input_text while $disinp is on.
 void echo_command_text(std::string_view text);
 void echo_input_text(std::string_view text);

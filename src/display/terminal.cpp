@@ -633,7 +633,9 @@ int set_raw_mode() {
     std::atexit(restore_at_exit);
   }
   raw_tty_modes = saved_tty_modes;
-  raw_tty_modes.c_iflag &= ~(INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  // ISTRIP would take the eighth bit off every byte typed: UTF-8 and Latin-1
+  // text could not be typed at all.
+  raw_tty_modes.c_iflag &= ~(INLCR | IGNCR | ICRNL | IXON | IXOFF | ISTRIP);
   raw_tty_modes.c_lflag &= ~(ISIG | ICANON | ECHO | IEXTEN);
   raw_tty_modes.c_cc[VMIN] = 1;
   raw_tty_modes.c_cc[VTIME] = 0;

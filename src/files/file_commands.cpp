@@ -79,8 +79,9 @@ std::string count_message(int status, std::string_view verb, long lines) {
 // are only for files that are really missing.
 bool file_missing() { return file_open_errno() == ENOENT || file_open_errno() == ENOTDIR; }
 
-// Columns text takes on the message line (a control character shows as two).
-int message_width(std::string_view text) {
+// Columns a text of ASCII takes on the message line (a control character
+// shows as two).
+int text_columns_of(std::string_view text) {
   int width = 0;
   for (unsigned char c : text) width += c < 0x20 || c == 0x7F ? 2 : 1;
   return width;
@@ -90,7 +91,7 @@ int message_width(std::string_view text) {
 // so that the whole question and its " [y/n]? " fit the message line.
 std::string question_about(std::string_view before, std::string_view name, std::string_view after) {
   std::string text(before);
-  text += fit_to_message_line(name, message_width(before) + message_width(after) + message_width(" [y/n]? "));
+  text += fit_to_message_line(name, text_columns_of(before) + text_columns_of(after) + text_columns_of(" [y/n]? "));
   text += after;
   return text;
 }
@@ -98,7 +99,7 @@ std::string question_about(std::string_view before, std::string_view name, std::
 // "NAME is not a regular file", the name shortened to fit.
 void show_not_regular(std::string_view name) {
   constexpr std::string_view TEXT = " is not a regular file";
-  message("%s%s", fit_to_message_line(name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
+  message("%s%s", fit_to_message_line(name, text_columns_of(TEXT)).c_str(), std::string(TEXT).c_str());
 }
 
 // Shows why file_name is refused when it names a directory.
@@ -173,7 +174,7 @@ bool names_directory(std::string_view file_name) {
 
 std::string directory_message(std::string_view file_name) {
   constexpr std::string_view TEXT = " is a directory";
-  return fit_to_message_line(file_name, message_width(TEXT)) + std::string(TEXT);
+  return fit_to_message_line(file_name, text_columns_of(TEXT)) + std::string(TEXT);
 }
 
 FileIdentity file_identity(std::string_view file_name) {
@@ -242,7 +243,7 @@ int allow_in_place(Buffer* b, std::string_view file_name) {
   if (running_command_line) {
     constexpr std::string_view BEFORE = "Cannot replace ";
     constexpr std::string_view AFTER = " safely (not overwritten in place from a macro)";
-    std::string shown = fit_to_message_line(name, message_width(BEFORE) + message_width(AFTER));
+    std::string shown = fit_to_message_line(name, text_columns_of(BEFORE) + text_columns_of(AFTER));
     message("%s%s%s", std::string(BEFORE).c_str(), shown.c_str(), std::string(AFTER).c_str());
     return FALSE;
   }
@@ -271,7 +272,7 @@ int allow_changed_on_disk(Buffer* b) {
   if (!now.exists || same_stamp(b->disk, now)) return TRUE;
   if (running_command_line) {
     constexpr std::string_view TEXT = " changed on disk since it was read (not saved from a macro)";
-    message("%s%s", fit_to_message_line(b->file_name, message_width(TEXT)).c_str(), std::string(TEXT).c_str());
+    message("%s%s", fit_to_message_line(b->file_name, text_columns_of(TEXT)).c_str(), std::string(TEXT).c_str());
     return FALSE;
   }
   int answer = ask_yes_no(question_about("", b->file_name, " changed on disk since it was read; save anyway"));

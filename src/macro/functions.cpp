@@ -179,7 +179,10 @@ constexpr std::array<MacroFunction, 50> functions = {{
      }},
     {"gtc", 0, [](Args, std::string& r) { return give(r, key_name(read_command_key())); }},
     {"gtk", 0, [](Args, std::string& r) {
-       return give(r, std::string(1, static_cast<char>(key_to_char(read_key()) & 0xFF)));
+       const int key = read_key();
+       // In UTF-8 mode a UTF-8 character typed is one character.
+       if (std::string character = typed_character(key); character.size() > 1) return give(r, std::move(character));
+       return give(r, std::string(1, static_cast<char>(key_to_char(key) & 0xFF)));
      }},
     {"indirect", 1, [](Args a, std::string& r) {
        std::string value;

@@ -338,6 +338,7 @@ int read_debug_key() {
   int key;
   do key = read_key();
   while (key & MOUS);
+  drop_character_rest(key);
   return key;
 }
 

@@ -3,6 +3,7 @@
 
 #include "search/literal.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 
 namespace {
 
@@ -71,7 +72,35 @@ bool is_number(std::string_view text) {
   return skip_blanks(text, i) == text.size();
 }
 
+namespace {
+
+// In UTF-8 mode the tables change ASCII letters only, and a multibyte letter
+// changes when its other case takes as many bytes: the text stays valid
+// UTF-8 and keeps its length.
+std::string& change_case_utf8(std::string& text, bool upper) {
+  for (std::size_t i = 0; i < text.size();) {
+    const int c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      text[i] = static_cast<char>(upper ? to_upper(c) : to_lower(c));
+      ++i;
+      continue;
+    }
+    const int length = utf8_sequence_length(std::string_view(text).substr(i));
+    if (length < 2) {
+      ++i;  // a byte of no character stays as it is
+      continue;
+    }
+    const std::string other = changed_case(std::string_view(text).substr(i, static_cast<std::size_t>(length)), upper);
+    if (!other.empty()) text.replace(i, other.size(), other);
+    i += static_cast<std::size_t>(length);
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string& make_upper(std::string& text) {
+  if (utf8) return change_case_utf8(text, true);
   for (char& c : text) {
     unsigned char u = upper_of[static_cast<unsigned char>(c)];
     if (u) c = static_cast<char>(u);
@@ -80,6 +109,7 @@ std::string& make_upper(std::string& text) {
 }
 
 std::string& make_lower(std::string& text) {
+  if (utf8) return change_case_utf8(text, false);
   for (char& c : text) {
     unsigned char l = lower_of[static_cast<unsigned char>(c)];
     if (l) c = static_cast<char>(l);

@@ -35,6 +35,9 @@ std::string logical_to_string(bool value);
 bool is_number(std::string_view text);
 
 // Every letter that the case tables map, replaced by its other case, in place.
+// In UTF-8 mode the tables map ASCII letters only, and a multibyte letter
+// changes when its other case takes as many bytes (changed_case of
+// text/characters.h), so the text stays valid UTF-8.
 std::string& make_upper(std::string& text);
 std::string& make_lower(std::string& text);
 

@@ -30,6 +30,7 @@
 #include "macro/values.h"
 #include "search/search_state.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/kill.h"
 #include "text/line.h"
 #include "text/screen.h"
@@ -79,6 +80,19 @@ void apply_palette_text(bool) { apply_palette(palette); }
 // $wchars marks its characters as the word characters and reads back as
 // them in code order.
 void apply_word_chars(bool) { set_word_chars(std::string(wchars)); }
+// $utf8 changes how the text is measured and shown: the C library's
+// character type follows it, and everything is drawn again. Without a UTF-8
+// locale to be had the text stays bytes.
+void switch_text_mode(bool changed) {
+  if (!changed) return;
+  if (!set_utf8_mode(utf8 != FALSE)) {
+    utf8 = FALSE;
+    message("%s", "%No UTF-8 locale available");
+    return;
+  }
+  screen_garbage = 1;
+  redraw_all(true);
+}
 
 // ---- getters and setters of the settings, one template per kind ------------------
 
@@ -228,16 +242,33 @@ int set_cmode(std::string_view text) {
   return TRUE;
 }
 
+// The code of the character at dot as a signed byte; in UTF-8 mode a UTF-8
+// character of several bytes gives its code point (a byte of no character
+// stays a signed byte, so that it can be put back).
 std::string get_curchar() {
+  if (utf8) {
+    const std::string_view character = dot_character();
+    const int length = utf8_sequence_length(character);
+    if (length > 1) return number(static_cast<int32_t>(utf8_code_point(character.substr(0, static_cast<std::size_t>(length)))));
+  }
   int c = dot_char();
   return number(static_cast<signed char>(static_cast<unsigned char>(c)));
 }
 // Replaces the character at dot (13 breaks the line) and leaves dot on it.
+// In UTF-8 mode the whole character goes, and a code of 128 and above is a
+// code point, put in as its UTF-8 bytes (a negative code is still a byte).
 int set_curchar(std::string_view text) {
   if (in_view_mode()) return refuse_in_view_mode();
-  int c = as_number(text) & 0xFF;
-  delete_chars(1, false);  // nothing to delete at the end of the buffer
-  int status = c == '\r' ? split_line() : insert_chars(1, c);
+  const int code = as_number(text);
+  int c = code & 0xFF;
+  const Window* w = current_window;
+  const bool in_line = w->dot_line != current_buffer->header && w->dot_offset < w->dot_line->length();
+  delete_chars(in_line ? static_cast<int32_t>(dot_character().size()) : 1, false);  // nothing at the end of the buffer
+  int status;
+  if (utf8 && code >= 0x80 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF))
+    status = insert_text(utf8_encode(static_cast<char32_t>(code)));
+  else
+    status = c == '\r' ? split_line() : insert_chars(1, c);
   if (status != TRUE) return status;
   backward_character(FALSE, 1);
   return TRUE;
@@ -561,7 +592,9 @@ int trace(const std::string& text) {
   std::size_t width = term.cols > 1 ? static_cast<std::size_t>(term.cols - 1) : 0;
   message_forced(std::string_view(text).substr(0, width));
   update_display(true);
-  if (read_key() == abort_key) {
+  const int key = read_key();
+  drop_character_rest(key);
+  if (key == abort_key) {
     message_forced("[Macro aborted]");
     return FALSE;
   }

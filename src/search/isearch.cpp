@@ -19,6 +19,7 @@
 #include "search/search_commands.h"
 #include "search/search_state.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/position.h"
 #include "text/status.h"
 #include "text/window.h"
@@ -36,6 +37,9 @@ int isearch_key_count = 0;
 // -1 while keys come from the keyboard; else the next stored key to hand
 // out again.
 int isearch_replay_index = -1;
+// Where the last key isearch_next_key gave came from.
+enum KeySource { KEY_REPLAYED, KEY_STORED, KEY_NOT_STORED, KEY_NOT_READ };
+KeySource isearch_key_source = KEY_NOT_READ;
 
 const KeyBinding* command_binding(int key) {
   const KeyBinding* b = find_binding(key);
@@ -52,6 +56,7 @@ bool bound_to(const KeyBinding* b, CommandHandler a, CommandHandler c, CommandHa
 int isearch_next_key() {
   if (isearch_replay_index >= 0) {
     int key = isearch_keys[static_cast<std::size_t>(isearch_replay_index++)];
+    isearch_key_source = KEY_REPLAYED;
     if (key != 0) return key;
     isearch_replay_index = -1;
   }
@@ -59,9 +64,11 @@ int isearch_next_key() {
   if (posflag) mark_mode_lines();
   if (isearch_key_count >= ISEARCH_KEYS_MAX) {
     message("? command too long");
+    isearch_key_source = KEY_NOT_READ;
     return isterm;
   }
   int key = read_key();
+  isearch_key_source = KEY_NOT_STORED;
   if (key == isterm) return key;
   if (const KeyBinding* b = command_binding(key)) {
     if (b->command == meta_prefix) key = fold_prefix_case(read_key() | META);
@@ -69,6 +76,7 @@ int isearch_next_key() {
   }
   isearch_keys[static_cast<std::size_t>(isearch_key_count++)] = key;
   isearch_keys[static_cast<std::size_t>(isearch_key_count)] = 0;
+  isearch_key_source = KEY_STORED;
   return key;
 }
 
@@ -82,21 +90,34 @@ int scan_again(Direction d) {
   return status;
 }
 
-// The pattern grew by c. Forward, the match grows with it when c follows the
-// point; in reverse, the match stays when the whole pattern still starts at
-// the point. Otherwise the search goes on for the longer pattern.
-int check_next(int c, Direction d) {
+// The pattern grew by the character added. Forward, the match grows with
+// it when that follows the point; in reverse, the match stays when the
+// whole pattern still starts at the point. Otherwise (and in UTF-8 mode
+// when the match would end inside a character) the search goes on for the
+// longer pattern.
+int check_next(std::string_view added, Direction d) {
   Position p = dot_position();
   if (d == FORWARD) {
-    if (!at_buffer_edge(p, FORWARD) && chars_equal(char_at(p), c)) {
-      next_char(p, FORWARD);
+    if (!at_buffer_edge(p, FORWARD) && compare_literal(p, FORWARD, added) && on_character_boundary(p)) {
       move_dot_to(p);
       return TRUE;
     }
     return scan_again(FORWARD);
   }
-  if (compare_literal(p, FORWARD, search_pattern())) return TRUE;
+  if (compare_literal(p, FORWARD, search_pattern()) && on_character_boundary(p)) return TRUE;
   return scan_again(REVERSE);
+}
+
+// Keys stored at the end of isearch_keys that are plain bytes, at most
+// count of them, as text.
+std::string trailing_bytes(int count) {
+  std::string bytes;
+  for (int k = isearch_key_count - 1; k >= 0 && static_cast<int>(bytes.size()) < count; --k) {
+    const int key = isearch_keys[static_cast<std::size_t>(k)];
+    if (key < 0 || key > 0xFF) break;
+    bytes.insert(bytes.begin(), static_cast<char>(key));
+  }
+  return bytes;
 }
 
 class IncrementalSearch {
@@ -167,24 +188,30 @@ class IncrementalSearch {
         rebuild_skip_tables();
         return TRUE;
       }
-      if (typed_ >= static_cast<int>(PATTERN_MAX)) {
+      // In UTF-8 mode a character of several bytes goes in whole.
+      const std::string added = whole_character(c);
+      if (typed_ + added.size() > PATTERN_MAX) {
         message("? Search string too long");
         restore_pattern();
         return FALSE;
       }
       std::string pattern = search_pattern().substr(0, static_cast<std::size_t>(typed_));
-      pattern += static_cast<char>(c);
-      ++typed_;
+      pattern += added;
+      typed_ += static_cast<int>(added.size());
       replace_search_text(pattern);
       if (!running_command_line) {
-        move_cursor(term.last_row, column_);
-        column_ += show_char(c);
+        if (added.size() == 1) {
+          move_cursor(term.last_row, column_);
+          column_ += show_char(c);
+        } else {
+          column_ = show_text(added, column_, term.cols);
+        }
       }
       if (status != TRUE) {
         term_beep();
         continue;
       }
-      status = check_next(c, direction_);
+      status = check_next(added, direction_);
       if (status == ABORT) return aborted();
     }
   }
@@ -197,11 +224,51 @@ class IncrementalSearch {
 
   void restore_pattern() { replace_search_text(saved_pattern_); }
 
+  // The key last read by isearch_next_key is read again next: a stored key
+  // replayed again, a key from the keyboard (stored already) pushed back
+  // and no longer stored, so that it is stored once.
+  static void unread_key(int key) {
+    switch (isearch_key_source) {
+      case KEY_REPLAYED: --isearch_replay_index; return;
+      case KEY_STORED: isearch_keys[static_cast<std::size_t>(--isearch_key_count)] = 0; break;
+      case KEY_NOT_STORED: break;
+      case KEY_NOT_READ: return;  // the next read gives it again
+    }
+    push_back_key(key);
+  }
+
+  // The key c as a character: in UTF-8 mode a key that starts a multibyte
+  // character takes the keys of the rest of it (stored like every key); a
+  // key that does not continue it is read next, as the next key.
+  std::string whole_character(int c) {
+    std::string bytes(1, static_cast<char>(c));
+    const int length = utf8 ? utf8_lead_length(c) : 0;
+    while (static_cast<int>(bytes.size()) < length) {
+      const int next = isearch_next_key();
+      std::string longer = bytes + static_cast<char>(next & 0xFF);
+      longer.append(static_cast<std::size_t>(length) - longer.size(), '\x80');
+      if (next < 0 || next > 0xFF || !is_continuation_byte(next) || utf8_sequence_length(longer) != length) {
+        unread_key(next);
+        break;
+      }
+      bytes += static_cast<char>(next);
+    }
+    return bytes;
+  }
+
   // delete-previous-character: that key, the key before it (with the quote
   // key before that one) go, and the search starts over from the first
   // key.
   int take_back_key() {
-    isearch_key_count -= 2;
+    isearch_key_count -= 1;
+    // In UTF-8 mode the keys of a whole character (with its marks) go.
+    int taken = 1;
+    if (utf8) {
+      const std::string bytes = trailing_bytes(64);
+      if (!bytes.empty())
+        taken = static_cast<int>(bytes.size()) - char_start_before(bytes, static_cast<int32_t>(bytes.size()));
+    }
+    isearch_key_count -= taken;
     if (isearch_key_count > 0 && isearch_keys[static_cast<std::size_t>(isearch_key_count - 1)] == quote_key)
       --isearch_key_count;
     isearch_keys[static_cast<std::size_t>(isearch_key_count)] = 0;

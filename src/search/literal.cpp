@@ -2,7 +2,10 @@
 // skip tables.
 #include "search/literal.h"
 
+#include <algorithm>
+
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 
 const Buffer* search_buffer() { return current_buffer; }
@@ -14,21 +17,82 @@ bool chars_equal(int text_char, int pattern_char) {
   return static_cast<unsigned char>(text_char) == static_cast<unsigned char>(pattern_char);
 }
 
-void build_skip_table(std::string_view pattern, SkipTable& table) {
+std::vector<std::string> case_forms(std::string_view sequence) {
+  std::vector<std::string> forms{std::string(sequence)};
+  // Each form found adds its own other cases: ς, σ and Σ come from any one
+  // of them by way of Σ.
+  for (std::size_t k = 0; k < forms.size() && forms.size() < 8; ++k) {
+    for (bool upper : {true, false}) {
+      std::string other = changed_case(forms[k], upper);
+      if (!other.empty() && std::find(forms.begin(), forms.end(), other) == forms.end()) forms.push_back(other);
+    }
+  }
+  return forms;
+}
+
+int cased_letter_at(std::string_view text, std::size_t i, bool reversed, std::string& sequence) {
+  if (!utf8 || i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80) return 0;
+  if (!reversed) {
+    const int length = utf8_sequence_length(text.substr(i));
+    if (length < 2) return 0;
+    sequence.assign(text.substr(i, static_cast<std::size_t>(length)));
+  } else {
+    // Continuation bytes, then the lead byte that starts them.
+    std::size_t j = i;
+    while (j < text.size() && j - i < 3 && is_continuation_byte(static_cast<unsigned char>(text[j]))) ++j;
+    if (j == i || j >= text.size()) return 0;
+    sequence.assign(text.substr(i, j - i + 1));
+    std::reverse(sequence.begin(), sequence.end());
+    if (utf8_sequence_length(sequence) != static_cast<int>(sequence.size())) return 0;
+  }
+  if (changed_case(sequence, true).empty() && changed_case(sequence, false).empty()) return 0;
+  return static_cast<int>(sequence.size());
+}
+
+void build_skip_table(std::string_view pattern, SkipTable& table, bool reversed) {
   const int length = static_cast<int>(pattern.size());
   table.text.assign(pattern);
+  table.reversed = reversed;
+  table.utf8_mode = utf8;
+  table.has_cased_letter = false;
+  table.cased_letter.assign(pattern.size(), 0);
   table.skip.fill(length);
   table.last_index = length - 1;
   table.restart_shift = 0;
   if (length == 0) return;
-  auto set = [&](int c, int value) {
-    table.skip[static_cast<unsigned char>(c)] = value;
-    if (is_letter(c)) table.skip[static_cast<unsigned char>(flip_case(c))] = value;
+  // The bytes that can stand at each index of a match: the pattern's own,
+  // the other case of an ASCII letter, and in UTF-8 mode the bytes of
+  // every case form of a multibyte letter at the same place.
+  std::vector<std::string> extra(pattern.size());
+  std::string sequence;
+  for (std::size_t i = 0; i < pattern.size();) {
+    const int letter = cased_letter_at(pattern, i, reversed, sequence);
+    if (letter == 0) {
+      ++i;
+      continue;
+    }
+    table.has_cased_letter = true;
+    for (std::string form : case_forms(sequence)) {
+      if (reversed) std::reverse(form.begin(), form.end());
+      for (std::size_t k = 0; k < form.size(); ++k) extra[i + k] += form[k];
+    }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(letter); ++k) table.cased_letter[i + k] = 1;
+    i += static_cast<std::size_t>(letter);
+  }
+  auto bytes_at = [&](int i) {
+    std::string bytes(1, pattern[static_cast<std::size_t>(i)]);
+    if (is_letter(pattern[static_cast<std::size_t>(i)])) bytes += static_cast<char>(flip_case(pattern[static_cast<std::size_t>(i)]));
+    return bytes + extra[static_cast<std::size_t>(i)];
   };
-  for (int i = 0; i + 1 < length; ++i) set(pattern[i], (length - 1) - i);
-  int last = static_cast<unsigned char>(pattern[length - 1]);
-  table.restart_shift = (length - 1) + table.skip[last];
-  set(last, 0);
+  for (int i = 0; i + 1 < length; ++i)
+    for (char c : bytes_at(i)) table.skip[static_cast<unsigned char>(c)] = (length - 1) - i;
+  // The shift after a candidate fails is the least the byte at its end can
+  // give, whichever of the last index's bytes it is.
+  const std::string last = bytes_at(length - 1);
+  int least = length;
+  for (char c : last) least = std::min(least, table.skip[static_cast<unsigned char>(c)]);
+  table.restart_shift = (length - 1) + least;
+  for (char c : last) table.skip[static_cast<unsigned char>(c)] = 0;
 }
 
 int next_char(Position& p, Direction d) {
@@ -82,14 +146,80 @@ bool move_position(Position& p, int64_t count) {
   return true;
 }
 
+namespace {
+
+// The multibyte letter of the pattern, at the start of the stream from q in
+// direction d (its bytes in reading order there), is one of its case forms.
+bool compare_letter(Position& q, Direction d, const std::string& letter) {
+  std::string text;
+  for (std::size_t k = 0; k < letter.size(); ++k) {
+    const int c = next_char(q, d);
+    if (c < 0) return false;
+    text += static_cast<char>(c);
+  }
+  if (d == REVERSE) std::reverse(text.begin(), text.end());
+  if (text == letter) return true;
+  const std::vector<std::string> forms = case_forms(letter);
+  return std::find(forms.begin(), forms.end(), text) != forms.end();
+}
+
+}  // namespace
+
 bool compare_literal(Position& p, Direction d, std::string_view text) {
   Position q = p;
-  for (char pc : text) {
+  const bool letters = utf8 && ignoring_case();
+  std::string letter;
+  for (std::size_t i = 0; i < text.size();) {
+    if (letters) {
+      if (const int length = cased_letter_at(text, i, d == REVERSE, letter); length > 0) {
+        if (!compare_letter(q, d, letter)) return false;
+        i += static_cast<std::size_t>(length);
+        continue;
+      }
+    }
     int c = next_char(q, d);
-    if (c < 0 || !chars_equal(c, static_cast<unsigned char>(pc))) return false;
+    if (c < 0 || !chars_equal(c, static_cast<unsigned char>(text[i]))) return false;
+    ++i;
   }
   p = q;
   return true;
+}
+
+bool on_character_boundary(const Position& p) {
+  if (!utf8 || p.line == search_buffer()->header || p.offset <= 0 || p.offset >= p.line->length()) return true;
+  return char_start_before(p.line->view(), p.offset + 1) == p.offset;
+}
+
+bool step_character(Position& p, Direction d) {
+  if (!utf8) return next_char(p, d) >= 0;
+  const Buffer* b = search_buffer();
+  if (d == FORWARD) {
+    if (p.line == b->header) return false;
+    return char_forward(p, b);
+  }
+  return char_backward(p, b);
+}
+
+int read_character(Position& p, Direction d, std::string& character) {
+  Position q = p;
+  if (!utf8) {
+    const int c = next_char(q, d);
+    if (c < 0) return -1;
+    character.assign(1, static_cast<char>(c));
+    p = q;
+    return 1;
+  }
+  if (!step_character(q, d)) return -1;
+  if (q.line != p.line) {
+    character.assign(1, static_cast<char>(LINE_END));
+    p = q;
+    return 1;
+  }
+  const int32_t from = std::min(p.offset, q.offset);
+  const int32_t to = std::max(p.offset, q.offset);
+  character.assign(p.line->view().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+  p = q;
+  return to - from;
 }
 
 std::string stream_text(Position p, int64_t count) {

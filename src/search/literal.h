@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/buffer.h"
 #include "text/position.h"
 
 // Longest search pattern or replacement text, in characters.
@@ -35,9 +36,20 @@ struct SkipTable {
   // whatever the EXACT mode; the comparison decides.
   std::array<int, 256> skip{};
   std::string text;  // the pattern the table was built from
+  bool reversed = false;  // text is a pattern reversed (the reverse table)
+  // Built in UTF-8 mode: the entries then cover every case form of the
+  // multibyte letters of the pattern, and cased_letter marks the bytes of
+  // those letters, which only a comparison of whole characters can match
+  // outside EXACT mode.
+  bool utf8_mode = false;
+  bool has_cased_letter = false;
+  std::string cased_letter;  // one entry per byte of text: 1 inside such a letter
 };
 
-void build_skip_table(std::string_view pattern, SkipTable& table);
+// Builds table from pattern as it is read in the table's direction:
+// reversed for the reverse table, whose multibyte characters then stand
+// with their bytes reversed.
+void build_skip_table(std::string_view pattern, SkipTable& table, bool reversed = false);
 
 // The text character equals the pattern character: bytes compared as they
 // are in EXACT mode, otherwise with lower-case letters taken as upper-case
@@ -46,10 +58,37 @@ bool chars_equal(int text_char, int pattern_char);
 // True when comparisons ignore letter case (the current buffer is not in
 // EXACT mode); fold() gives the form chars_equal compares then.
 bool ignoring_case();
+// In UTF-8 mode only ASCII letters fold by the tables (case_entry).
 inline int fold(int c) {
-  unsigned char u = upper_of[static_cast<unsigned char>(c)];
+  unsigned char u = case_entry(upper_of, c);
   return u ? u : static_cast<unsigned char>(c);
 }
+
+// UTF-8 mode: the forms of a multibyte letter (a valid sequence of two to
+// four bytes) that a comparison outside EXACT mode takes for it: itself
+// and its upper and lower case forms of the same length (and theirs in
+// turn). Just the letter for anything else.
+std::vector<std::string> case_forms(std::string_view sequence);
+// Bytes of the multibyte letter with another case form that starts at
+// index i of text in reading order (text reversed when reversed is set:
+// the letter's bytes stand reversed there, its lead byte last); 0 when
+// there is none, and always outside UTF-8 mode. Its bytes in their
+// natural order go to sequence.
+int cased_letter_at(std::string_view text, std::size_t i, bool reversed, std::string& sequence);
+
+// UTF-8 mode: position p lies between two whole characters (at a line's
+// start or end, or where a character of text/characters.h starts). Always
+// true in byte mode.
+bool on_character_boundary(const Position& p);
+// Moves p over one character in direction d: a byte in byte mode, a whole
+// character in UTF-8 mode, a line end as one. false, p unchanged, at the
+// edge of the buffer.
+bool step_character(Position& p, Direction d);
+// Reads the character in direction d of p whole (UTF-8 mode: its bytes in
+// their natural order; a line end as LINE_END; a byte in byte mode) into
+// character and moves p over it. Its length in bytes, or -1 with p
+// unchanged at the edge of the buffer.
+int read_character(Position& p, Direction d, std::string& character);
 
 // Reads the character in direction d of p and moves p over it: forward the
 // character after p, in reverse the one before it. -1, p unchanged, when

@@ -11,6 +11,7 @@
 #include "search/scan.h"
 #include "search/search_state.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 #include "text/status.h"
 
@@ -147,20 +148,28 @@ class Compiler {
     return true;
   }
 
+  // Bytes of the character of the pattern at index i: one in byte mode, a
+  // whole character (with its marks) in UTF-8 mode.
+  std::size_t unit_at(std::size_t i) const {
+    return utf8 ? static_cast<std::size_t>(char_length(p_, static_cast<int32_t>(i))) : 1;
+  }
+
   // Literal text from i_, whose first character is taken as it is: up to
   // the end, an unescaped $ . [ ^, a backslash before ( ) < >, or a closure
   // character, which takes the last character collected (if more than one)
-  // back for itself. One character gives PE_CHAR, more PE_STRING.
+  // back for itself. One character gives PE_CHAR (in UTF-8 mode a multibyte
+  // one only when a closure repeats it), more PE_STRING.
   bool literal_text() {
-    std::string text(1, p_[i_]);
+    std::size_t last_size = unit_at(i_);  // bytes of the last character collected
+    std::string text(p_.substr(i_, last_size));
     std::size_t last_start = i_;  // where the last character collected began
-    ++i_;
+    i_ += last_size;
     while (i_ < p_.size()) {
       char c = p_[i_];
       if (c == '$' || c == '.' || c == '[' || c == '^') break;
       if (is_closure_char(c)) {
-        if (text.size() > 1) {
-          text.pop_back();
+        if (text.size() > last_size) {
+          text.resize(text.size() - last_size);
           i_ = last_start;  // an escaped character goes back with its backslash
         }
         break;
@@ -170,24 +179,54 @@ class Compiler {
         if (i_ + 1 < p_.size()) {
           if (is_group_or_word(p_[i_ + 1])) break;
           pattern_is_magic = true;
-          text += p_[i_ + 1];
-          i_ += 2;
+          last_size = unit_at(i_ + 1);
+          text += p_.substr(i_ + 1, last_size);
+          i_ += 1 + last_size;
         } else {
           pattern_is_magic = true;
           text += c;
+          last_size = 1;
           ++i_;
         }
         continue;
       }
-      text += c;
-      ++i_;
+      last_size = unit_at(i_);
+      text += p_.substr(i_, last_size);
+      i_ += last_size;
     }
     if (text.size() == 1) {
       add(PE_CHAR, static_cast<unsigned char>(text[0]));
+    } else if (text.size() == last_size && i_ < p_.size() && is_closure_char(p_[i_])) {
+      add(PE_CHAR, static_cast<unsigned char>(text[0])).text = std::move(text);
     } else {
       add(PE_STRING).text = std::move(text);
     }
     return true;
+  }
+
+  // A member of a class at index i: its code and its bytes. A byte (byte
+  // mode, ASCII, or in UTF-8 mode a byte of no valid sequence) is its own
+  // code; a multibyte UTF-8 character (UTF-8 mode) has its code point.
+  struct Member {
+    int64_t code;
+    std::size_t bytes;
+    bool multibyte() const { return bytes > 1; }
+  };
+  Member member_at(std::size_t i) const {
+    if (utf8) {
+      const int n = utf8_sequence_length(p_.substr(i));
+      if (n >= 2) return {utf8_code_point(p_.substr(i, static_cast<std::size_t>(n))), static_cast<std::size_t>(n)};
+    }
+    return {static_cast<unsigned char>(p_[i]), 1};
+  }
+
+  // Codes low to high into the class: bytes into its byte map; with a
+  // multibyte end, code points, those from 0x80 on as a range of them.
+  static void add_members(PatternElement& e, int64_t low, int64_t high, bool code_points) {
+    const int64_t byte_high = code_points ? std::min<int64_t>(high, 0x7F) : std::min<int64_t>(high, 255);
+    for (int64_t m = low; m <= byte_high; ++m) e.members.set(static_cast<std::size_t>(m));
+    if (code_points && high >= 0x80)
+      e.wide.emplace_back(static_cast<char32_t>(std::max<int64_t>(low, 0x80)), static_cast<char32_t>(high));
   }
 
   // A class from the "[" at i_ to its "]".
@@ -203,33 +242,39 @@ class Compiler {
       message("%%No characters in character class");
       return false;
     }
-    int previous = -1;  // none
+    int64_t previous = -1;  // none
+    bool previous_multibyte = false;
     while (i_ < p_.size() && p_[i_] != ']') {
-      int c = static_cast<unsigned char>(p_[i_]);
-      if (c == '-') {
-        int next = i_ + 1 < p_.size() ? static_cast<unsigned char>(p_[i_ + 1]) : -1;
-        if (previous < 0 || previous == '[' || next < 0 || next == ']' || next < previous) {
+      const Member m = member_at(i_);
+      if (m.code == '-' && !m.multibyte()) {
+        const Member next = i_ + 1 < p_.size() ? member_at(i_ + 1) : Member{-1, 0};
+        if (previous < 0 || previous == '[' || next.code < 0 || (next.code == ']' && !next.multibyte()) ||
+            next.code < previous) {
           e.members.set('-');
           previous = '-';
+          previous_multibyte = false;
           ++i_;
         } else {
-          // int runs to 255 and stops: no byte value can make it wrap.
-          for (int m = previous + 1; m <= next; ++m) e.members.set(static_cast<std::size_t>(m));
-          previous = next;
-          i_ += 2;
+          add_members(e, previous + 1, next.code, previous_multibyte || next.multibyte());
+          previous = next.code;
+          previous_multibyte = next.multibyte();
+          i_ += 1 + next.bytes;
         }
-      } else if (c == '\\') {
+      } else if (m.code == '\\' && !m.multibyte()) {
         if (i_ + 1 >= p_.size()) {
           ++i_;
           break;
         }
-        previous = static_cast<unsigned char>(p_[i_ + 1]);
-        e.members.set(static_cast<std::size_t>(previous));
-        i_ += 2;
+        const Member escaped = member_at(i_ + 1);
+        previous = escaped.code;
+        previous_multibyte = escaped.multibyte();
+        add_members(e, previous, previous, previous_multibyte);
+        i_ += 1 + escaped.bytes;
       } else {
-        e.members.set(static_cast<std::size_t>(c));
-        previous = c;
-        ++i_;
+        add_members(e, m.code, m.code, m.multibyte());
+        previous = m.code;
+        previous_multibyte = m.multibyte();
+        i_ += m.bytes;
       }
     }
     if (i_ >= p_.size()) {
@@ -259,11 +304,11 @@ ElementList reversed_list(const ElementList& forward) {
 }
 
 // A list that begins with literal text finds it with a skip table.
-void use_skip_table(ElementList& list) {
+void use_skip_table(ElementList& list, bool reversed) {
   PatternElement& first = list.front();
   if (first.type() != PE_STRING) return;
   first.owned_table = std::make_shared<SkipTable>();
-  build_skip_table(first.text, *first.owned_table);
+  build_skip_table(first.text, *first.owned_table, reversed);
   first.table = first.owned_table.get();
   first.kind = PE_SKIP_TABLE;
   first.text.clear();
@@ -279,9 +324,29 @@ Direction opposite(Direction d) { return d == FORWARD ? REVERSE : FORWARD; }
 
 bool at_text_line(const Position& p) { return p.line != search_buffer()->header; }
 
+// In UTF-8 mode the words around p are made of whole characters: the one
+// that starts at p and the one that ends there.
+bool word_after(const Position& p) {
+  if (!at_text_line(p) || p.offset >= p.line->length()) return false;
+  const std::string_view text = p.line->view();
+  return is_word_character(text.substr(static_cast<std::size_t>(p.offset),
+                                       static_cast<std::size_t>(char_length(text, p.offset))));
+}
+bool word_before(const Position& p) {
+  if (p.offset <= 0) return false;
+  const std::string_view text = p.line->view();
+  const int32_t start = char_start_before(text, p.offset);
+  return is_word_character(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(p.offset - start)));
+}
+
 // The tests of the zero-width elements, which look at the characters
 // around p whatever the direction.
 bool zero_width_matches(ElementType type, const Position& p) {
+  if (utf8 && (type == PE_WORD_START || type == PE_WORD_END)) {
+    const bool after = word_after(p);
+    const bool before = word_before(p);
+    return type == PE_WORD_START ? after && !before : !after && before;
+  }
   int after = at_text_line(p) ? char_at(p) : -1;
   int before = p.offset > 0 ? p.line->byte(p.offset - 1) : -1;
   switch (type) {
@@ -304,7 +369,72 @@ bool match_from(const PatternElement* e, Direction d, Position& p, int64_t& leng
 // A closure on e at q: the longest run of characters matching e first,
 // then shorter ones down to its least count, each followed by the rest of
 // the list.
+// The character read last (UTF-8 mode); only held between a read and its
+// test.
+std::string& read_buffer() {
+  static std::string character;
+  return character;
+}
+
+// Back over one character of a closure's run towards its start (in the
+// direction opposite to d), never past start. Its length in bytes.
+int64_t step_back(Position& run, Direction d, const Position& start) {
+  const Buffer* b = search_buffer();
+  if (d == FORWARD) {
+    if (run.offset == 0) {
+      step_backward(run, b);
+      return 1;
+    }
+    int32_t to = char_start_before(run.line->view(), run.offset);
+    if (run.line == start.line) to = std::max(to, start.offset);
+    const int64_t bytes = run.offset - to;
+    run.offset = to;
+    return bytes;
+  }
+  if (run.line == b->header || run.offset >= run.line->length()) {
+    step_forward(run, b);
+    return 1;
+  }
+  int32_t to = run.offset + char_length(run.line->view(), run.offset);
+  if (run.line == start.line) to = std::min(to, start.offset);
+  const int64_t bytes = to - run.offset;
+  run.offset = to;
+  return bytes;
+}
+
+// match_closure in UTF-8 mode: the run is of whole characters, and the
+// length grows by their bytes.
+bool match_closure_by_characters(const PatternElement* e, Direction d, Position& p, int64_t& length) {
+  const int64_t least = (e->kind & PE_CLOSURE_SOME) ? 1 : 0;
+  const int64_t most = (e->kind & PE_CLOSURE_OPTIONAL) ? 1 : INT64_MAX;
+  Position run = p;
+  int64_t count = 0;
+  int64_t bytes = 0;
+  while (count < most) {
+    Position q = run;
+    const int n = read_character(q, d, read_buffer());
+    if (n < 0 || !character_matches(read_buffer(), *e)) break;
+    run = q;
+    ++count;
+    bytes += n;
+    if (aborting()) return false;
+  }
+  for (int64_t k = count; k >= least; --k) {
+    Position at = run;
+    int64_t total = length + bytes;
+    if (match_from(e + 1, d, at, total)) {
+      p = at;
+      length = total;
+      return true;
+    }
+    if (match_aborted) return false;
+    if (k > least) bytes -= step_back(run, d, p);
+  }
+  return false;
+}
+
 bool match_closure(const PatternElement* e, Direction d, Position& p, int64_t& length) {
+  if (utf8) return match_closure_by_characters(e, d, p, length);
   const int64_t least = (e->kind & PE_CLOSURE_SOME) ? 1 : 0;
   const int64_t most = (e->kind & PE_CLOSURE_OPTIONAL) ? 1 : INT64_MAX;
   Position run = p;
@@ -366,6 +496,12 @@ bool match_from(const PatternElement* e, Direction d, Position& p, int64_t& leng
         break;
       }
       default: {
+        if (utf8) {
+          const int n = read_character(q, d, read_buffer());
+          if (n < 0 || !character_matches(read_buffer(), *e)) return false;
+          total += n;
+          break;
+        }
         int c = next_char(q, d);
         if (c < 0 || !element_matches(c, *e)) return false;
         ++total;
@@ -394,8 +530,8 @@ int compile_pattern() {
       return FALSE;
     }
     ElementList reverse = reversed_list(forward);
-    use_skip_table(forward);
-    use_skip_table(reverse);
+    use_skip_table(forward, false);
+    use_skip_table(reverse, true);
     forward_compiled = std::move(forward);
     reverse_compiled = std::move(reverse);
   } catch (const std::bad_alloc&) {
@@ -429,6 +565,45 @@ bool element_matches(int c, const PatternElement& e) {
     default:
       message("%%mceq: what is %d?", static_cast<int>(e.type()));
       return false;
+  }
+}
+
+namespace {
+
+// A multibyte character (a valid sequence alone: one with marks is in no
+// class) is in the class's code point ranges, or one of its case forms is
+// when case is ignored.
+bool in_wide_members(std::string_view character, const PatternElement& e) {
+  if (e.wide.empty() || utf8_sequence_length(character) != static_cast<int>(character.size())) return false;
+  auto holds = [&](std::string_view form) {
+    const char32_t code = utf8_code_point(form);
+    for (const auto& [low, high] : e.wide)
+      if (code >= low && code <= high) return true;
+    return false;
+  };
+  if (holds(character)) return true;
+  if (!ignoring_case()) return false;
+  for (const std::string& form : case_forms(character))
+    if (holds(form)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool character_matches(std::string_view character, const PatternElement& e) {
+  if (e.type() == PE_CHAR && !e.text.empty()) {
+    if (character == e.text) return true;
+    if (!ignoring_case()) return false;
+    const std::vector<std::string> forms = case_forms(e.text);
+    return std::find(forms.begin(), forms.end(), character) != forms.end();
+  }
+  if (character.size() == 1) return element_matches(static_cast<unsigned char>(character[0]), e);
+  switch (e.type()) {
+    case PE_CHAR: return false;
+    case PE_ANY: return true;
+    case PE_CLASS: return in_wide_members(character, e);
+    case PE_NOT_CLASS: return !in_wide_members(character, e);
+    default: return element_matches(static_cast<unsigned char>(character[0]), e);
   }
 }
 

@@ -17,6 +17,13 @@
 // start, a ^ after the start) is itself. Letter case is ignored unless the
 // buffer is in EXACT mode, also inside classes.
 //
+// In UTF-8 mode the characters of the pattern and of the text are whole
+// UTF-8 characters (a letter and its marks are one): . and a class match
+// one whole character, a closure repeats the whole character before it, a
+// class may hold multibyte characters and ranges of them ([α-ω]; a
+// character with marks is in no class), and a multibyte letter matches its
+// case forms of the same length (search/literal.h).
+//
 // In a replacement, & is the whole match, \1 .. \9 a group's text and \c
 // the character c.
 #pragma once
@@ -27,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "search/literal.h"
@@ -62,8 +70,14 @@ using ClassMap = std::bitset<256>;
 struct PatternElement {
   uint16_t kind = PE_END;
   int value = 0;         // PE_CHAR: the character; groups: the number 1..9
-  std::string text;      // PE_STRING (reversed in a reverse list)
-  ClassMap members;      // PE_CLASS, PE_NOT_CLASS
+  // PE_STRING (reversed in a reverse list); PE_CHAR in UTF-8 mode: a
+  // multibyte character, in its natural order in both lists (value then
+  // holds its first byte).
+  std::string text;
+  ClassMap members;      // PE_CLASS, PE_NOT_CLASS: bytes
+  // PE_CLASS, PE_NOT_CLASS in UTF-8 mode: ranges of code points from 0x80
+  // on, both ends included.
+  std::vector<std::pair<char32_t, char32_t>> wide;
   const SkipTable* table = nullptr;       // PE_SKIP_TABLE
   std::shared_ptr<SkipTable> owned_table;  // the table, when the list owns it
 
@@ -100,6 +114,9 @@ void discard_compiled_pattern();
 bool match_elements(const PatternElement* list, Direction d, Position& p, int64_t& length);
 // One character against a one-character element (closure bits ignored).
 bool element_matches(int c, const PatternElement& e);
+// The same for a whole character of UTF-8 mode (as read_character of
+// search/literal.h reads it).
+bool character_matches(std::string_view character, const PatternElement& e);
 
 // The matcher counts its steps; every few thousand it looks for the abort
 // key. Set when the abort key stopped it (the match then fails); cleared by

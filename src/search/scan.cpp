@@ -95,7 +95,7 @@ bool skip_reverse(Position& q, int64_t j, const SkipTable& t) {
 // stream when it crosses a line end. After a candidate that fails the scan
 // goes on from its start by restart_shift, which is from its last character
 // by restart_shift - last_index. Nothing passes the end of the last line.
-bool skip_forward(Position& pos, const SkipTable& t, const std::array<unsigned char, 256>& same) {
+bool skip_forward(Position& pos, const SkipTable& t, const std::array<unsigned char, 256>& same, bool by_characters) {
   const int64_t last = t.last_index;
   const auto* pattern = reinterpret_cast<const unsigned char*>(t.text.data());
   Cursor c(pos);
@@ -113,7 +113,7 @@ bool skip_forward(Position& pos, const SkipTable& t, const std::array<unsigned c
     }
     // The character at the cursor can end a candidate.
     const int64_t start = c.offset - last;
-    if (start >= 0 && c.offset < c.length) {
+    if (!by_characters && start >= 0 && c.offset < c.length) {
       const unsigned char* text = c.text + start;
       int64_t k = 0;
       while (k <= last && same[text[k]] == same[pattern[k]]) ++k;
@@ -146,7 +146,8 @@ bool skip_forward(Position& pos, const SkipTable& t, const std::array<unsigned c
 // memchr a line at a time, in order, so the first one that compares is the
 // first match, as with the skip scan. A digit or a punctuation mark in a
 // pattern is rare in most text and makes this many times faster.
-bool anchored_forward(Position& pos, const SkipTable& t, const std::array<unsigned char, 256>& same, int64_t k) {
+bool anchored_forward(Position& pos, const SkipTable& t, const std::array<unsigned char, 256>& same, int64_t k,
+                      bool by_characters) {
   const int64_t last = t.last_index;
   const auto* pattern = reinterpret_cast<const unsigned char*>(t.text.data());
   const int anchor = pattern[k];
@@ -175,7 +176,7 @@ bool anchored_forward(Position& pos, const SkipTable& t, const std::array<unsign
     }
     // A candidate from start to start + last.
     const int64_t start = c.offset - k;
-    if (start >= 0 && start + last < c.length) {
+    if (!by_characters && start >= 0 && start + last < c.length) {
       const unsigned char* text = c.text + start;
       int64_t i = 0;
       while (i <= last && same[text[i]] == same[pattern[i]]) ++i;
@@ -210,13 +211,16 @@ bool anchored_forward(Position& pos, const SkipTable& t, const std::array<unsign
 // The anchor of a pattern: the index of a character that only one byte
 // compares equal to (not a line end), a character other than a letter
 // before a letter (letters are common), the last such; -1 when there is
-// none (outside EXACT mode, a pattern of letters and line ends).
-int64_t anchor_of(const SkipTable& t, const std::array<unsigned char, 256>& same) {
+// none (outside EXACT mode, a pattern of letters and line ends). With
+// by_characters no byte of a multibyte letter is one: its other case has
+// other bytes.
+int64_t anchor_of(const SkipTable& t, const std::array<unsigned char, 256>& same, bool by_characters) {
   int64_t best = -1;
   bool best_is_letter = true;
   for (int64_t k = 0; k <= t.last_index; ++k) {
     const unsigned char p = static_cast<unsigned char>(t.text[static_cast<std::size_t>(k)]);
     if (p == LINE_END) continue;
+    if (by_characters && t.cased_letter[static_cast<std::size_t>(k)]) continue;
     int bytes = 0;
     for (int c = 0; c < 256 && bytes < 2; ++c) bytes += same[static_cast<std::size_t>(c)] == same[p];
     if (bytes != 1) continue;
@@ -233,14 +237,23 @@ bool find_literal_forward(Position& pos, const SkipTable& t) {
   std::array<unsigned char, 256> same{};
   const bool fold_case = ignoring_case();
   for (int c = 0; c < 256; ++c) same[static_cast<std::size_t>(c)] = static_cast<unsigned char>(fold_case ? fold(c) : c);
-  const int64_t k = anchor_of(t, same);
-  return k >= 0 ? anchored_forward(pos, t, same, k) : skip_forward(pos, t, same);
+  // Multibyte letters of another case are compared as whole characters.
+  const bool by_characters = fold_case && t.has_cased_letter;
+  const int64_t k = anchor_of(t, same, by_characters);
+  return k >= 0 ? anchored_forward(pos, t, same, k, by_characters) : skip_forward(pos, t, same, by_characters);
 }
 
 // From pos, the next candidate of the table's text that compares equal:
 // match_start at its scan-start end (forward its start, in reverse its
 // end), pos beyond it. false when there is none before the buffer's edge.
 bool find_literal(Position& pos, const SkipTable& t, Direction d) {
+  if (t.utf8_mode != utf8) {
+    // The text mode changed since the table was built: its entries may
+    // miss the case forms of multibyte letters.
+    SkipTable now;
+    build_skip_table(t.text, now, t.reversed);
+    return find_literal(pos, now, d);
+  }
   if (d == FORWARD) return find_literal_forward(pos, t);
   Position q = pos;
   if (!skip_reverse(q, t.last_index, t)) return false;
@@ -311,6 +324,8 @@ int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int 
     bool matched = match_elements(rest, d, far, length);
     if (match_aborted || abort_requested(0)) return ABORT;
     if (matched && skip_empty_at_point && length == 0 && match_start == point) matched = false;
+    // In UTF-8 mode a match never ends inside a character.
+    if (matched && utf8 && !(on_character_boundary(match_start) && on_character_boundary(far))) matched = false;
     if (matched) {
       match_length = length;
       set_mark(10, match_start);
@@ -325,7 +340,7 @@ int scan_for_match(const ElementList& list, Direction d, bool point_at_end, int 
     } else {
       pos = match_start;
     }
-    if (next_char(pos, d) < 0) break;
+    if (!step_character(pos, d)) break;
     if (!table && scan_abort_requested(1)) return ABORT;
   }
   return FALSE;

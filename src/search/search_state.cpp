@@ -35,7 +35,7 @@ void rebuild_skip_tables() {
   build_skip_table(pattern, forward_skip_table);
   reversed = pattern;
   reverse_string(reversed);
-  build_skip_table(reversed, reverse_skip_table);
+  build_skip_table(reversed, reverse_skip_table, true);
 }
 
 void replace_search_text(std::string_view text) {

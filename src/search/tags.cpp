@@ -25,6 +25,7 @@
 #include "display/message.h"
 #include "files/file_commands.h"
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 #include "text/line_numbers.h"
 #include "text/position.h"
@@ -361,6 +362,18 @@ FindResult find_entry(const TagsFile& t, TagsReader& reader, std::string_view ta
 
 // ---- visiting an entry -------------------------------------------------------------
 
+// A word character ends at offset at of text / starts there: a byte in
+// byte mode, a whole character (a multibyte letter or digit) in UTF-8 mode.
+bool word_character_before(std::string_view text, std::size_t at) {
+  if (at == 0) return false;
+  const auto start = static_cast<std::size_t>(char_start_before(text, static_cast<int32_t>(at)));
+  return is_word_character(text.substr(start, at - start));
+}
+bool word_character_at(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return false;
+  return is_word_character(text.substr(at, static_cast<std::size_t>(char_length(text, static_cast<int32_t>(at)))));
+}
+
 // The offset in line of the name as a whole word; else of its first
 // occurrence; else 0.
 int32_t name_offset(std::string_view line, std::string_view name) {
@@ -368,8 +381,8 @@ int32_t name_offset(std::string_view line, std::string_view name) {
   for (std::size_t at = line.find(name); at != std::string_view::npos; at = line.find(name, at + 1)) {
     if (first == std::string_view::npos) first = at;
     const std::size_t end = at + name.size();
-    const bool starts = at == 0 || !is_word_char(static_cast<unsigned char>(line[at - 1]));
-    const bool ends = end >= line.size() || !is_word_char(static_cast<unsigned char>(line[end]));
+    const bool starts = !word_character_before(line, at);
+    const bool ends = !word_character_at(line, end);
     if (starts && ends) return static_cast<int32_t>(at);
   }
   return first == std::string_view::npos ? 0 : static_cast<int32_t>(first);
@@ -475,8 +488,8 @@ std::string word_at_point() {
   const std::string_view text = current_window->dot_line->view();
   std::size_t begin = static_cast<std::size_t>(current_window->dot_offset);
   std::size_t end = begin;
-  while (begin > 0 && is_word_char(static_cast<unsigned char>(text[begin - 1]))) --begin;
-  while (end < text.size() && is_word_char(static_cast<unsigned char>(text[end]))) ++end;
+  while (word_character_before(text, begin)) begin = static_cast<std::size_t>(char_start_before(text, static_cast<int32_t>(begin)));
+  while (word_character_at(text, end)) end += static_cast<std::size_t>(char_length(text, static_cast<int32_t>(end)));
   return std::string(text.substr(begin, end - begin));
 }
 

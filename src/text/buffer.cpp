@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "text/columns.h"
 #include "text/line.h"
 #include "text/screen.h"
 #include "text/screen_walk.h"
@@ -93,7 +94,10 @@ Buffer* system_buffer(std::string_view name) {
 }
 
 std::string pad_to(std::string line, std::size_t column) {
-  if (line.size() < column) line.append(column - line.size(), ' ');
+  // In UTF-8 mode by the columns the line takes (a name may hold
+  // characters of several bytes, or wide ones).
+  const auto shown = static_cast<std::size_t>(utf8 ? text_columns(line) : static_cast<int64_t>(line.size()));
+  if (shown < column) line.append(column - shown, ' ');
   return line;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/characters.h"
 #include "text/settings.h"
 
 struct Line;
@@ -168,19 +169,29 @@ void destroy_buffer(Buffer* b);
 // which is never cut. The buffer keeps its list position.
 int rename_current_buffer(std::string_view name);
 
-// Character-case tables, indexed by the unsigned byte.
+// Character-case tables, indexed by the unsigned byte. In UTF-8 mode they
+// apply to ASCII only: a byte of 0x80 and above is part of a UTF-8
+// character (or an invalid byte) and no letter by itself, and an entry that
+// would give such a byte is not used, so that no case change can make
+// invalid UTF-8; the case of multibyte letters is text/characters.h's
+// changed_case.
 extern std::array<unsigned char, 256> upper_of;
 extern std::array<unsigned char, 256> lower_of;
 void init_case_tables();
-inline bool is_lower(int c) { return upper_of[static_cast<unsigned char>(c)] != 0; }
-inline bool is_upper(int c) { return lower_of[static_cast<unsigned char>(c)] != 0; }
+inline unsigned char case_entry(const std::array<unsigned char, 256>& table, int c) {
+  const unsigned char entry = table[static_cast<unsigned char>(c)];
+  if (utf8 && (static_cast<unsigned char>(c) >= 0x80 || entry >= 0x80)) return 0;
+  return entry;
+}
+inline bool is_lower(int c) { return case_entry(upper_of, c) != 0; }
+inline bool is_upper(int c) { return case_entry(lower_of, c) != 0; }
 inline bool is_letter(int c) { return is_lower(c) || is_upper(c); }
 inline int to_upper(int c) {
-  unsigned char u = upper_of[static_cast<unsigned char>(c)];
+  unsigned char u = case_entry(upper_of, c);
   return u ? u : c;
 }
 inline int to_lower(int c) {
-  unsigned char l = lower_of[static_cast<unsigned char>(c)];
+  unsigned char l = case_entry(lower_of, c);
   return l ? l : c;
 }
 inline int flip_case(int c) { return is_lower(c) ? to_upper(c) : is_upper(c) ? to_lower(c) : c; }

@@ -506,13 +506,47 @@ bool overwrite_keeps_tab() {
          dot_column(false) % hardtab != hardtab - 1;
 }
 
-int overwrite_char(int c) {
+namespace {
+
+// Bytes of the character at dot (1 in byte mode); the dot is before the end
+// of its line.
+int32_t dot_character_bytes() {
+  return char_length(current_window->dot_line->view(), current_window->dot_offset);
+}
+
+// overwrite_char with a character of one or more bytes.
+int overwrite_character(std::string_view character) {
   const Line* line = current_window->dot_line;
   if (current_window->dot_offset < line->length() && !overwrite_keeps_tab()) {
-    int status = delete_chars(1, false);
+    int status = delete_chars(dot_character_bytes(), false);
     if (status != TRUE) return status;
   }
-  return insert_chars(1, c);
+  if (character.size() == 1) return insert_chars(1, static_cast<unsigned char>(character[0]));
+  auto record = [&] {
+    record_insertion(static_cast<int32_t>(character.size()), static_cast<unsigned char>(character[0]));
+  };
+  return insert_piece(character, record);
+}
+
+// In UTF-8 mode the run of characters under dot that as many characters of
+// piece replace: its bytes in the line (at most available) and the bytes
+// of piece that replace it.
+void matching_characters(std::string_view text, int32_t offset, int64_t available, std::string_view piece,
+                         int64_t& line_bytes, std::size_t& piece_bytes) {
+  line_bytes = 0;
+  piece_bytes = 0;
+  while (line_bytes < available && piece_bytes < piece.size()) {
+    line_bytes += char_length(text, offset + static_cast<int32_t>(line_bytes));
+    piece_bytes += static_cast<std::size_t>(char_length(piece, static_cast<int32_t>(piece_bytes)));
+  }
+  if (line_bytes > available) line_bytes = available;
+}
+
+}  // namespace
+
+int overwrite_char(int c) {
+  const char character = static_cast<char>(c);
+  return overwrite_character(std::string_view(&character, 1));
 }
 
 namespace {
@@ -533,18 +567,26 @@ int overwrite_piece(std::string_view piece) {
       return insert_piece(piece, record);
     }
     if (line->byte(offset) == '\t') {
-      int status = overwrite_char(static_cast<unsigned char>(piece[0]));
+      const auto first = static_cast<std::size_t>(char_length(piece, 0));
+      int status = overwrite_character(piece.substr(0, first));
       if (status != TRUE) return status;
-      piece.remove_prefix(1);
+      piece.remove_prefix(first);
       continue;
     }
     const char* tab = static_cast<const char*>(
         std::memchr(line->text() + offset, '\t', static_cast<std::size_t>(available)));
     int64_t run = tab ? tab - (line->text() + offset) : available;
-    if (run > static_cast<int64_t>(piece.size())) run = static_cast<int64_t>(piece.size());
+    std::size_t replacing = 0;
+    if (utf8) {
+      // Characters replace characters, whatever their lengths in bytes.
+      matching_characters(line->view(), offset, run, piece, run, replacing);
+    } else {
+      if (run > static_cast<int64_t>(piece.size())) run = static_cast<int64_t>(piece.size());
+      replacing = static_cast<std::size_t>(run);
+    }
     int status = delete_chars(static_cast<int32_t>(run), false);
     if (status != TRUE) return status;
-    std::string_view part = piece.substr(0, static_cast<std::size_t>(run));
+    std::string_view part = piece.substr(0, replacing);
     auto record = [&] {
       record_insertion(static_cast<int32_t>(part.size()), static_cast<unsigned char>(part[0]));
     };

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "text/buffer.h"
+#include "text/characters.h"
 #include "text/line.h"
 #include "text/window.h"
 
@@ -67,6 +68,26 @@ inline bool step_backward(Position& p, const Buffer* b) {
   p.line = before;
   p.offset = before->length();
   return true;
+}
+
+// One character forward / backward as the character commands count them:
+// in byte mode a byte, in UTF-8 mode a whole character with its marks
+// (text/characters.h); a line end is one. false, p unchanged, at the end /
+// start of the buffer.
+inline bool char_forward(Position& p, const Buffer* b) {
+  if (p.offset < p.line->length()) {
+    p.offset += char_length(p.line->view(), p.offset);
+    return true;
+  }
+  return step_forward(p, b);
+}
+
+inline bool char_backward(Position& p, const Buffer* b) {
+  if (p.offset > 0) {
+    p.offset = char_start_before(p.line->view(), p.offset);
+    return true;
+  }
+  return step_backward(p, b);
 }
 
 // The current window's dot, and dot put at a position (WF_MOVE).

@@ -71,6 +71,7 @@
   KEY(sterm, "sterm", 0x015B, no_action)                                    \
   BOOL(timeflag, "timeflag", 0, mark_mode_lines_all)                        \
   BOOL(undoflag, "undoflag", 1, free_undo_when_changed)                     \
+  BOOL(utf8, "utf8", 0, switch_text_mode)                                   \
   BOOL(vscrlbar, "vscrlbar", 1, no_action)                                  \
   TEXT(wchars, "wchars", "", 0, apply_word_chars)                           \
   BOOL(yankflag, "yankflag", 0, no_action)

@@ -21,7 +21,7 @@
 //            see fence_files; the shell itself is a stand-in that runs
 //            nothing), 2 files in VIEW mode (-v), 4 pop-up lists
 //            ($popflag), 8 safe saving off ($ssave), 16 files in CRYPT
-//            mode with a key (-k)
+//            mode with a key (-k), 32 the text is UTF-8 (-u)
 //   then     the keys: every byte is what the terminal delivers, except
 //            0xFF, which starts a two-byte event: 0xFF 0xFF is the byte
 //            0xFF; 0xFF r c with r >= 0x80 resizes the terminal to
@@ -82,6 +82,7 @@ constexpr int OPTION_VIEW = 2;
 constexpr int OPTION_POPUPS = 4;
 constexpr int OPTION_NO_SSAVE = 8;
 constexpr int OPTION_CRYPT = 16;
+constexpr int OPTION_UTF8 = 32;
 
 struct Resize {
   std::size_t before_key;
@@ -235,7 +236,18 @@ std::vector<std::string> make_files() {
                      "A line long enough to run past the right edge of a narrow terminal and "
                      "then some more words to wrap and fill with.\n\n  indented paragraph\n");
   write_scratch_file(longest, "x\n");
-  return {nested, crlf, plain, longest};
+  // UTF-8 of every kind: two-byte letters, wide characters and an emoji,
+  // combining marks (one after a tab, alone), a C1 control, invalid bytes
+  // and a line wider than most terminals.
+  std::string utf8_text = "u.txt";
+  std::string wide;
+  for (int i = 0; i < 70; ++i) wide += "\xe6\x97\xa5";
+  write_scratch_file(dir + "/" + utf8_text,
+                     "caf\xc3\xa9 na\xc3\xafve stra\xc3\x9f" "e \xe2\x82\xac\n"
+                     "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xf0\x9f\x98\x80 e\xcc\x81\t\xcc\x81x\n"
+                     "\xff\xc3( \xc2\x85 \xe2\x82\n" +
+                         wide + "\n");
+  return {nested, crlf, plain, longest, utf8_text};
 }
 
 // With TAVIK_FUZZ_SHOW set, what the run left behind goes to standard
@@ -323,6 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<std::string> args = {"tavik"};
     if (options & OPTION_VIEW) args.push_back("-v");
     if (options & OPTION_CRYPT) args.push_back("-kfuzz key");
+    if (options & OPTION_UTF8) args.push_back("-u");
     args.insert(args.end(), files.begin(), files.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -36,6 +36,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string encode_utf8(uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
 // Keep the raw output for a scan for sanitizer reports, up to this size.
 constexpr size_t OUTPUT_KEPT = 4 << 20;
 
@@ -250,7 +270,8 @@ bool wait_for_editor(Session& s, Millis timeout) {
 
 std::size_t dir_length() { return std::string_view(ROOT_TEMPLATE).size() + std::string_view(HOME_PART).size(); }
 
-Session::Session(Options options) : term_(options.term), rows_(options.rows), cols_(options.cols) {
+Session::Session(Options options)
+    : term_(options.term), utf8_(options.utf8), rows_(options.rows), cols_(options.cols) {
   std::string root_template(ROOT_TEMPLATE);
   if (!mkdtemp(root_template.data())) throw std::runtime_error("mkdtemp failed");
   root_ = root_template;
@@ -279,7 +300,7 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
   tcgetattr(slave_, &termios_before_);
 
   vt_ = vterm_new(rows_, cols_);
-  vterm_set_utf8(vt_, 0);
+  vterm_set_utf8(vt_, utf8_ ? 1 : 0);
   vterm_output_set_callback(vt_, write_output, &master_);
   vts_ = vterm_obtain_screen(vt_);
   static const VTermScreenCallbacks callbacks = [] {
@@ -310,6 +331,9 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
     std::string_view v(*e);
     auto is = [&](std::string_view name) { return v.substr(0, name.size() + 1) == std::string(name) + "="; };
     if (is("HOME") || is("TERM") || is("LINES") || is("COLUMNS") || is("PWD")) continue;
+    // The locale is the test's: the machine's own would decide whether the
+    // text is UTF-8.
+    if (is("LANG") || is("LANGUAGE") || v.substr(0, 3) == "LC_") continue;
     if (is("ASAN_OPTIONS")) { asan = std::string(v.substr(13)) + ":" + asan; continue; }
     if (is("UBSAN_OPTIONS")) { ubsan = std::string(v.substr(14)) + ":" + ubsan; continue; }
     env_text.emplace_back(v);
@@ -317,6 +341,7 @@ Session::Session(Options options) : term_(options.term), rows_(options.rows), co
   env_text.push_back("HOME=" + dir_);
   env_text.push_back("PWD=" + dir_);
   env_text.push_back("TERM=" + term_);
+  env_text.push_back(utf8_ ? "LC_ALL=C.UTF-8" : "LC_ALL=C");
   env_text.push_back("ASAN_OPTIONS=" + asan);
   env_text.push_back("UBSAN_OPTIONS=" + ubsan);
   for (const std::string& change : options.env) {
@@ -571,6 +596,21 @@ std::string screen_row(VTermScreen* screen, int r, int cols) {
 
 }  // namespace
 
+std::string Session::utf8_row(int r) const {
+  std::string text;
+  if (r < 0 || r >= rows_) return std::string(static_cast<size_t>(cols_), ' ');
+  for (int c = 0; c < cols_; ++c) {
+    VTermScreenCell cell{};
+    if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell) || cell.chars[0] == 0) {
+      text += ' ';
+      continue;
+    }
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // the second column of a wide one
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) text += encode_utf8(cell.chars[i]);
+  }
+  return text;
+}
+
 std::string shown_as(std::string_view printed) {
   const int cols = static_cast<int>(printed.size()) + 1;
   VTerm* vt = vterm_new(1, cols);
@@ -586,6 +626,7 @@ std::string shown_as(std::string_view printed) {
 
 std::string Session::row(int r) const {
   if (r < 0 || r >= rows_) return std::string(static_cast<size_t>(cols_), ' ');
+  if (utf8_) return utf8_row(r);
   return screen_row(vts_, r, cols_);
 }
 

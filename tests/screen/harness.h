@@ -51,6 +51,11 @@ struct Options {
   // Changes to the environment, in order: "NAME=value" sets (or replaces)
   // a variable, a bare "NAME" removes it.
   std::vector<std::string> env;
+  // The locale and the terminal: by default the program runs in the C
+  // locale (LC_ALL=C, every other locale variable removed) on a terminal
+  // that takes bytes as they come; with utf8 in C.UTF-8 on a UTF-8
+  // terminal, and rows read as UTF-8 text.
+  bool utf8 = false;
   // The program runs as a shell runs a job: in a process group of its own,
   // in the foreground of the terminal, under a parent of the same session
   // that waits for it. Only then does a stop signal stop it: the system
@@ -102,8 +107,9 @@ struct ModeLine {
 std::string mode_line(const ModeLine& m, int cols);
 
 // What a row of the emulator shows for bytes printed on it from its first
-// column, right blanks removed. The emulator reads bytes, not UTF-8: a
-// letter of two bytes takes one column or two, as its bytes fall.
+// column, right blanks removed, on the terminal that takes bytes as they
+// come (without Options::utf8): a letter of two UTF-8 bytes takes one
+// column or two there, as its bytes fall.
 std::string shown_as(std::string_view printed);
 
 class Session;
@@ -156,7 +162,10 @@ class Session {
   // The screen as last fed to the emulator.
   int rows() const { return rows_; }
   int cols() const { return cols_; }
-  std::string row(int r) const;          // exactly cols() characters
+  // Exactly cols() characters, one per column; a character beyond ASCII
+  // shows as "?", or with utf8 as its UTF-8 bytes (with its combining
+  // marks; the second column of a wide character adds nothing).
+  std::string row(int r) const;
   std::string row_trimmed(int r) const;  // right blanks removed
   std::string message() const { return row_trimmed(rows_ - 1); }
   Cursor cursor() const;
@@ -209,9 +218,11 @@ class Session {
 
  private:
   bool pump(Millis wait);  // true when bytes arrived
+  std::string utf8_row(int r) const;
   void reap(bool block);
 
   std::string term_;
+  bool utf8_ = false;
   std::string root_;  // holds dir_ and logs_
   std::string logs_;  // sanitizer log files
   std::string output_;  // raw output, for the sanitizer scan

@@ -277,9 +277,13 @@ TEST_P(MacroLanguage, TheDebuggerHidesTheCipherKey) {
 // A macro that never ends stops at the abort key, and the editor goes on.
 TEST_P(MacroLanguage, TheAbortKeyStopsARunawayMacro) {
   Options o = on_term(GetParam());
+  // The procedure shows that it has reached its loop before the abort key is
+  // typed: typed together with M-f, the key would stop it at its first line.
   o.files.emplace_back(".tavikrc",
                        "store-procedure forever\n"
                        "  set %n 0\n"
+                       "  insert-string looping\n"
+                       "  update-screen\n"
                        "  !while TRUE\n"
                        "    set %n &add %n 1\n"
                        "  !endwhile\n"
@@ -288,12 +292,22 @@ TEST_P(MacroLanguage, TheAbortKeyStopsARunawayMacro) {
   Session s(o);
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   s.keys("M-f");
+  ASSERT_TRUE(s.wait_row_is(0, "looping")) << s.dump();
   s.keys("^G");
-  ASSERT_TRUE(s.wait_message("[Macro aborted] in < [forever]> at line 4 --- Press any key to Continue ---"))
-      << s.dump();
+  // Stopped at one of the loop's three lines, and the report says which.
+  const std::string prefix = "[Macro aborted] in < [forever]> at line ";
+  const std::string pause = " --- Press any key to Continue ---";
+  ASSERT_TRUE(s.wait_for([&] {
+    const std::string m = s.message();
+    if (m.size() != prefix.size() + 1 + pause.size()) return false;
+    if (m.compare(0, prefix.size(), prefix) != 0 || m.compare(prefix.size() + 1, pause.size(), pause) != 0)
+      return false;
+    const char line = m[prefix.size()];
+    return line >= '4' && line <= '6';
+  })) << s.dump();
   s.type(" ");
-  s.type("still here");
-  EXPECT_TRUE(s.wait_row_is(0, "still here")) << s.dump();
+  s.type(" still here");
+  EXPECT_TRUE(s.wait_row_is(0, "looping still here")) << s.dump();
 }
 
 // ---- hooks ---------------------------------------------------------------------------

@@ -257,8 +257,8 @@ const std::vector<PositionCase>& position_cases() {
       // Columns count a tab to the next multiple of 8.
       {"Tab", "a\tb\n", "^F^F", "Line 1/2 Col 8/9 Char 2/4 (50%) char = 0x62"},
       {"ControlCharacter", "\x01z\n", "^F", "Line 1/2 Col 2/3 Char 1/3 (33%) char = 0x7A"},
-      // A byte of 0x80 or more is a negative signed byte.
-      {"HighByte", "\xe9x\n", "", "Line 1/2 Col 0/2 Char 0/3 (0%) char = 0x-17"},
+      // A byte of 0x80 or more is its unsigned value.
+      {"HighByte", "\xe9x\n", "", "Line 1/2 Col 0/2 Char 0/3 (0%) char = 0xE9"},
   };
   return cases;
 }

@@ -84,10 +84,12 @@ TEST_F(EditTest, BufferPositionCountsLinesColumnsAndCharacters) {
   EXPECT_EQ(last_message, "Line 4/4 Col 0/0 Char 9/9 (100%) char = 0xD");
 }
 
-TEST_F(EditTest, BufferPositionShowsAHighByteAsSigned) {
+// A byte of 0x80 and above is reported as its unsigned value, never as a
+// negative signed byte.
+TEST_F(EditTest, BufferPositionShowsAHighByteUnsigned) {
   load({"\xe9"}, 0, 0);
   EXPECT_EQ(run(buffer_position), TRUE);
-  EXPECT_EQ(last_message, "Line 1/2 Col 0/1 Char 0/2 (0%) char = 0x-17");
+  EXPECT_EQ(last_message, "Line 1/2 Col 0/1 Char 0/2 (0%) char = 0xE9");
 }
 
 TEST_F(EditTest, TransposeCharacters) {

@@ -16,6 +16,7 @@
 #include "macro/values.h"
 #include "macro_fixture.h"
 #include "script_keys.h"
+#include "text/characters.h"
 #include "text/kill.h"
 #include "text/undo.h"
 
@@ -149,6 +150,26 @@ TEST_F(VariableTest, TheCurrentLineAndCharacter) {
   // A character with the high bit reads as a signed byte.
   EXPECT_EQ(line("set $curchar 233"), TRUE);
   EXPECT_EQ(var("$curchar"), "-23");
+}
+
+TEST_F(VariableTest, TheCurrentCharacterInUTF8IsACodePoint) {
+  ASSERT_TRUE(set_utf8_mode(true)) << "no UTF-8 locale on this machine";
+  load({"\xc3\xa9\xff" "a"});
+  EXPECT_EQ(var("$curchar"), "233");
+  // The whole e acute goes; the euro sign comes as its three bytes.
+  EXPECT_EQ(line("set $curchar 8364"), TRUE);
+  EXPECT_EQ(text(), std::vector<std::string>{"\xe2\x82\xac\xff" "a"});
+  EXPECT_EQ(dot_offset(), 0);
+  EXPECT_EQ(var("$curchar"), "8364");
+  // A byte of no character reads as a signed byte and goes back as one.
+  put_dot(0, 3);
+  EXPECT_EQ(var("$curchar"), "-1");
+  EXPECT_EQ(line("set $curchar -1"), TRUE);
+  EXPECT_EQ(text(), std::vector<std::string>{"\xe2\x82\xac\xff" "a"});
+  // $utf8 turns it off: the bytes again.
+  EXPECT_EQ(line("set $utf8 FALSE"), TRUE);
+  put_dot(0, 0);
+  EXPECT_EQ(var("$curchar"), "-30");
 }
 
 TEST_F(VariableTest, TheCurrentLineInViewModeIsRefused) {
@@ -438,8 +459,8 @@ TEST_F(VariableTest, WordCharactersReadBackInCodeOrder) {
 
 TEST_F(VariableTest, TheTableIsSortedAndComplete) {
   std::span<const EnvironmentVariable> table = environment_variables();
-  // The 92 of the language and one more: $mouse.
-  EXPECT_EQ(table.size(), 93u);
+  // The 92 of the language and two more: $mouse and $utf8.
+  EXPECT_EQ(table.size(), 94u);
   for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].name, table[i].name);
   for (std::size_t i = 0; i < table.size(); ++i)
     EXPECT_EQ(find_environment_variable(table[i].name), static_cast<int>(i)) << table[i].name;
