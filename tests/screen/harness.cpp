@@ -598,19 +598,23 @@ void Session::settle(Millis quiet, Millis timeout) {
   }
 }
 
-std::string Session::row(int r) const {
-  std::string text(static_cast<size_t>(cols_), ' ');
-  if (r < 0 || r >= rows_) return text;
-  for (int c = 0; c < cols_; ++c) {
+namespace {
+
+// Row r of an emulator's screen, exactly cols characters: a blank for an
+// empty cell, "?" for a character outside ASCII.
+std::string screen_row(VTermScreen* screen, int r, int cols) {
+  std::string text(static_cast<size_t>(cols), ' ');
+  for (int c = 0; c < cols; ++c) {
     VTermScreenCell cell{};
-    if (!vterm_screen_get_cell(vts_, VTermPos{r, c}, &cell)) continue;
+    if (!vterm_screen_get_cell(screen, VTermPos{r, c}, &cell)) continue;
     uint32_t ch = cell.chars[0];
     if (ch == 0 || ch == static_cast<uint32_t>(-1)) continue;
     text[static_cast<size_t>(c)] = ch < 128 ? static_cast<char>(ch) : '?';
   }
-  if (utf8_) return utf8_row(r);
   return text;
 }
+
+}  // namespace
 
 std::string Session::utf8_row(int r) const {
   std::string text;
@@ -625,6 +629,25 @@ std::string Session::utf8_row(int r) const {
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) text += encode_utf8(cell.chars[i]);
   }
   return text;
+}
+
+std::string shown_as(std::string_view printed) {
+  const int cols = static_cast<int>(printed.size()) + 1;
+  VTerm* vt = vterm_new(1, cols);
+  vterm_set_utf8(vt, 0);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, printed.data(), printed.size());
+  std::string text = screen_row(screen, 0, cols);
+  vterm_free(vt);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Session::row(int r) const {
+  if (r < 0 || r >= rows_) return std::string(static_cast<size_t>(cols_), ' ');
+  if (utf8_) return utf8_row(r);
+  return screen_row(vts_, r, cols_);
 }
 
 std::string Session::row_trimmed(int r) const {
@@ -686,10 +709,19 @@ void Session::scribble(std::string_view bytes) {
 }
 
 void Session::resize(int rows, int cols) {
+  // What was printed before the change belongs to the old size.
+  while (pump(0ms)) {
+  }
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
   vterm_set_size(vt_, rows, cols);
+  // Terminals differ in what they keep of the old screen; the emulator keeps
+  // nothing, so that no wait can be met by the remains of the old screen
+  // (its bottom rows moved up, cut to the new width), only by what the
+  // program draws at the new size.
+  constexpr std::string_view BLANK = "\x1b[H\x1b[2J";
+  vterm_input_write(vt_, BLANK.data(), BLANK.size());
   rows_ = rows;
   cols_ = cols;
   if (ioctl(master_, TIOCSWINSZ, &ws) != 0) ADD_FAILURE() << "TIOCSWINSZ failed: " << std::strerror(errno);

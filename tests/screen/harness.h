@@ -106,6 +106,12 @@ struct ModeLine {
 };
 std::string mode_line(const ModeLine& m, int cols);
 
+// What a row of the emulator shows for bytes printed on it from its first
+// column, right blanks removed, on the terminal that takes bytes as they
+// come (without Options::utf8): a letter of two UTF-8 bytes takes one
+// column or two there, as its bytes fall.
+std::string shown_as(std::string_view printed);
+
 class Session;
 
 // The terminal types every editor screen test runs on.
@@ -179,7 +185,8 @@ class Session {
   void scribble(std::string_view bytes);
 
   // Changes the size of the pty (the kernel signals the program) and of
-  // the emulator.
+  // the emulator, after reading what the program printed so far. The
+  // emulator's screen is blank at the new size, until the program draws.
   void resize(int rows, int cols);
 
   // Closes the terminal as closing its window does: the master side of the

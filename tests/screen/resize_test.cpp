@@ -142,16 +142,16 @@ TEST_P(Resize, AReplyPastTheNarrowedLineIsTakenWhole) {
   ASSERT_TRUE(wait_for_editor(s)) << s.dump();
   const std::string& name = path.relative;
   const std::size_t half = 50;
+  const std::string prompt = "Find file: " + name.substr(0, half);
   s.keys("^X^F");
   s.type(typed_name(name.substr(0, half)));
-  auto prompt_shown = [&](std::size_t columns) {
-    return s.message().rfind("Find file: ", 0) == 0 && s.message().size() >= columns;
-  };
-  ASSERT_TRUE(s.wait_for([&] { return prompt_shown(50); })) << s.dump();
+  ASSERT_TRUE(s.wait_message(shown_as(prompt))) << s.dump();
   s.settle();
-  s.resize(12, 40);
-  ASSERT_TRUE(s.wait_row_is(10, mode_line({}, 40))) << s.dump();
-  EXPECT_TRUE(s.wait_for([&] { return prompt_shown(38); })) << s.dump();
+  const int cols = 40;
+  s.resize(12, cols);
+  ASSERT_TRUE(s.wait_row_is(10, mode_line({}, cols))) << s.dump();
+  // All the line's columns but the last, counted in bytes.
+  EXPECT_TRUE(s.wait_message(shown_as(prompt.substr(0, cols - 1)))) << s.dump();
   s.type(typed_name(name.substr(half)));
   s.type("\r");
   // The file of the whole name was found.
