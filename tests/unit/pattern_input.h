@@ -28,6 +28,7 @@
 #include "display/message.h"
 #include "key_script.h"
 #include "reference_matcher.h"
+#include "text_index.h"
 #include "search/pattern.h"
 #include "search/replace.h"
 #include "search/scan.h"
@@ -118,23 +119,8 @@ inline void load(const std::vector<std::string>& lines) {
   current_window->top_line = header->next();
 }
 
-inline Position position_of(std::size_t index) {
-  Line* header = current_buffer->header;
-  Line* l = header->next();
-  while (l != header && index > static_cast<std::size_t>(l->length())) {
-    index -= static_cast<std::size_t>(l->length()) + 1;
-    l = l->next();
-  }
-  return {l, l == header ? 0 : static_cast<int32_t>(index)};
-}
-
-inline std::size_t index_of(const Position& p) {
-  std::size_t index = 0;
-  Line* header = current_buffer->header;
-  for (Line* l = header->next(); l != p.line && l != header; l = l->next())
-    index += static_cast<std::size_t>(l->length()) + 1;
-  return index + static_cast<std::size_t>(p.offset);
-}
+using text_index::index_of;
+using text_index::position_of;
 
 inline std::string describe(const Input& in, const char* what) {
   std::string s = std::string(what) + ": pattern \"" + in.pattern + "\" text \"" + flat(in.lines) +

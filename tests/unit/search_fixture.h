@@ -20,6 +20,7 @@
 #include "text/kill.h"
 #include "text/position.h"
 #include "text/undo.h"
+#include "text_index.h"
 
 // A terminal that is a pipe: what a test writes into it arrives through the
 // driver's own key queue, as typed keys do, and a long scan's look for the
@@ -98,23 +99,8 @@ class SearchFixture : public CommandFixture {
   }
 
   // The position of index (the header for the index just past the text).
-  static Position at_index(std::size_t index) {
-    Line* header = current_buffer->header;
-    Line* l = header->next();
-    while (l != header && index > static_cast<std::size_t>(l->length())) {
-      index -= static_cast<std::size_t>(l->length()) + 1;
-      l = l->next();
-    }
-    return {l, l == header ? 0 : static_cast<int32_t>(index)};
-  }
-
-  static std::size_t index_of(const Position& p) {
-    std::size_t index = 0;
-    Line* header = current_buffer->header;
-    for (Line* l = header->next(); l != p.line && l != header; l = l->next())
-      index += static_cast<std::size_t>(l->length()) + 1;
-    return index + static_cast<std::size_t>(p.offset);
-  }
+  static Position at_index(std::size_t index) { return text_index::position_of(index); }
+  static std::size_t index_of(const Position& p) { return text_index::index_of(p); }
 
   static std::size_t point() { return index_of(dot_position()); }
 
