@@ -326,7 +326,7 @@ void show_pause() {
   std::string text = report;
   text += ' ';
   text += PAUSE_TEXT;
-  if (text.size() <= static_cast<std::size_t>(term.cols - 1)) {
+  if (message_text_width(text) <= term.cols - 1) {
     message_forced(text);
     last_message = report;
   }

@@ -150,17 +150,19 @@ void message(const char* format, ...) {
   message_present = TRUE;
 }
 
+int message_text_width(std::string_view text) {
+  int w = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
+    w += message_width(text.substr(i, length));
+    i += length;
+  }
+  return w;
+}
+
 std::string fit_to_message_line(std::string_view name, int other_columns) {
   constexpr std::string_view ELLIPSIS = "...";
-  auto width = [](std::string_view text) {
-    int w = 0;
-    for (std::size_t i = 0; i < text.size();) {
-      const auto length = static_cast<std::size_t>(char_length(text, static_cast<int32_t>(i)));
-      w += message_width(text.substr(i, length));
-      i += length;
-    }
-    return w;
-  };
+  const auto width = message_text_width;
   int room = term.cols - 1 - other_columns;
   if (width(name) <= room) return std::string(name);
   room -= static_cast<int>(ELLIPSIS.size());

@@ -51,6 +51,8 @@ void echo_char(int c);
 // text/characters.h measures them): a control character two, in UTF-8 mode
 // a character as the display measures it.
 int message_width(std::string_view character);
+// Columns a whole text takes on the message line, character by character.
+int message_text_width(std::string_view text);
 // A character beyond ASCII in UTF-8 mode (bytes as char_length measures
 // them), shown on the message line as the display shows it: sent whole, and
 // only when it ends before the last column; kept in last_message whole or

@@ -45,6 +45,23 @@ TEST_P(MacroLanguage, AStartUpFileConfiguresTheEditor) {
   EXPECT_TRUE(displays(s, "%greeting", "hello there"));
 }
 
+// The pause follows the error report when both fit the line by columns: a
+// command file whose name is of two-byte letters, run in UTF-8, takes fewer
+// columns than bytes.
+TEST_P(MacroLanguage, TheMacroErrorOfAUtf8NamedFileKeepsItsPause) {
+  Options o = on_term(GetParam());
+  o.utf8 = true;
+  const std::string name = "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4.cmd";
+  o.files.emplace_back(name, "end-of-file\nforward-character\n");
+  o.args = {"@" + name};
+  Session s(o);
+  // 79 columns (89 bytes) on a line of 80.
+  ASSERT_TRUE(s.wait_message("%%Macro Failed in < " + name + "> at line 2 --- Press any key to Continue ---"))
+      << s.dump();
+  s.type(" ");
+  ASSERT_TRUE(s.wait_message("")) << s.dump();
+}
+
 TEST_P(MacroLanguage, AFailingStartUpFileSaysWhereAndWaits) {
   Options o = on_term(GetParam());
   o.files.emplace_back(".tavikrc", "insert-string ran\nset $version 5\ninsert-string never\n");
